@@ -1,0 +1,23 @@
+#pragma once
+
+#include "HelloWorldWindow.h"
+
+namespace velmora
+{
+class JUCEHelloWorldApplication : public juce::JUCEApplication
+{
+public:
+    JUCEHelloWorldApplication() = default;
+    ~JUCEHelloWorldApplication() override = default;
+
+    void initialise (const juce::String& commandLine) override;
+    void shutdown() override;
+    const juce::String getApplicationName() override;
+    const juce::String getApplicationVersion() override;
+    bool moreThanOneInstanceAllowed() override;
+    void anotherInstanceStarted (const juce::String& commandLine) override;
+
+private:
+    std::unique_ptr<HelloWorldWindow> mainWindow;
+};
+} // namespace velmora

@@ -1,0 +1,217 @@
+#include "CMBComponent.h"
+
+#include "OldSchoolLook.h"
+#include "engine/EngineState.h"
+
+#include <cstdlib>
+
+namespace velmora
+{
+juce::Slider* remoteFileNumberSlider = nullptr;
+juce::Slider* remoteBlendSlider = nullptr;
+
+namespace
+{
+const juce::Colour azure = juce::Colours::azure;
+const juce::Colour white = juce::Colours::white;
+const juce::Colour panelBackground { 0xff003650 };
+const juce::String tick = "|";
+} // namespace
+
+CMBComponent::CMBComponent()
+{
+    playButton = makeButton ("play button", "Play");
+    stopButton = makeButton ("stop button", "Stop");
+    statusLabel = makeLabel ("new label", {}, 15.0f, azure);
+    masterSlider = makeSlider ("new slider", 0.0, 1.0, 0.01, juce::Slider::LinearVertical, juce::Slider::NoTextBox);
+    masterLabel = makeLabel ("new label", "master", 14.3f, azure);
+    blendSlider = makeSlider ("osc slider", 0.0, 2.0, 0.001, juce::Slider::LinearHorizontal, juce::Slider::NoTextBox);
+    fileNumberSlider = makeSlider ("osd omv", 1.0, 5.0, 1.0, juce::Slider::IncDecButtons, juce::Slider::TextBoxLeft);
+    fileNumberLabel = makeLabel ("omV label", "omega vacuum\nfile number", 15.0f, azure);
+    configLabel = makeLabel ("new label", "omega baryon\nconfig:", 15.0f, azure);
+    configMark1 = makeLabel ("new label", "1", 15.0f, azure);
+    configMark2 = makeLabel ("new label", "2", 15.0f, azure);
+    configMark3 = makeLabel ("new label", "3", 15.0f, azure);
+    // The range comes before the two-value style, so both thumbs keep their start value 0,
+    // below the range, until the first load or a move by hand.
+    bandSlider = makeSlider ("new slider", 40.0, 2999.0, 1.0, juce::Slider::TwoValueVertical, juce::Slider::NoTextBox);
+    bandLabel = makeLabel ("new label", "bpf", 14.3f, azure);
+    peakWidthSlider = makeSlider ("db slider", 0.01, 1.0, 0.0001, juce::Slider::LinearVertical, juce::Slider::NoTextBox);
+    peakWidthLabel = makeLabel ("new label", "peak bw", 14.3f, azure);
+    peakWidthTopLabel = makeLabel ("new label", "small", 14.3f, azure);
+    peakWidthBottomLabel = makeLabel ("new label", "large", 14.3f, azure);
+    bandTopLabel = makeLabel ("new label", "3kz", 14.3f, azure);
+    bandBottomLabel = makeLabel ("new label", "40hz", 14.3f, azure);
+    axisLabel0 = makeLabel ("new label", "0", 15.0f, white);
+    axisLabel1000 = makeLabel ("new label", "1000", 15.0f, white);
+    axisLabel2000 = makeLabel ("new label", "2000", 15.0f, white);
+    axisLabel3000 = makeLabel ("new label", "3000", 15.0f, white);
+    axisUnitLabel = makeLabel ("new label", "Hz", 15.0f, white);
+    axisTick1000 = makeLabel ("new label", tick, 15.0f, white);
+    axisTick2000 = makeLabel ("new label", tick, 15.0f, white);
+    axisTick3000 = makeLabel ("new label", tick, 15.0f, white);
+    axisLabel1500 = makeLabel ("new label", "1500", 15.0f, white);
+    axisTick1500 = makeLabel ("new label", tick, 15.0f, white);
+    axisLabel2500 = makeLabel ("new label", "2500", 15.0f, white);
+    axisTick2500 = makeLabel ("new label", tick, 15.0f, white);
+    axisLabel500 = makeLabel ("new label", "500", 15.0f, white);
+    axisTick500 = makeLabel ("new label", tick, 15.0f, white);
+    loadButton = makeButton ("play button", "Load"); // same name as Play: buttons are told apart by pointer
+
+    // The spectrum view joins here, in front of every control.
+
+    installOldSchoolLookAndFeel();
+    setSize (700, 340);
+
+    remoteFileNumberSlider = fileNumberSlider.get();
+    remoteBlendSlider = blendSlider.get();
+
+    // Audio set-up and the remote-control server start here, before the transforms.
+
+    allocateTransforms();
+
+    // Libraries initialised above may draw from rand() (PulseAudio's client does when it
+    // creates its runtime folder). Seeding with 1, the documented equivalent of never
+    // seeding, makes the first draws of a load those of an untouched generator.
+    std::srand (1);
+
+    statusLabel->setText ("< - load data set", juce::sendNotification);
+}
+
+CMBComponent::~CMBComponent()
+{
+    playButton.reset();
+    stopButton.reset();
+    statusLabel.reset();
+    masterSlider.reset();
+    masterLabel.reset();
+    blendSlider.reset();
+    fileNumberSlider.reset();
+    fileNumberLabel.reset();
+    configLabel.reset();
+    configMark1.reset();
+    configMark2.reset();
+    configMark3.reset();
+    bandSlider.reset();
+    bandLabel.reset();
+    peakWidthSlider.reset();
+    peakWidthLabel.reset();
+    peakWidthTopLabel.reset();
+    peakWidthBottomLabel.reset();
+    bandTopLabel.reset();
+    bandBottomLabel.reset();
+    axisLabel0.reset();
+    axisLabel1000.reset();
+    axisLabel2000.reset();
+    axisLabel3000.reset();
+    axisUnitLabel.reset();
+    axisTick1000.reset();
+    axisTick2000.reset();
+    axisTick3000.reset();
+    axisLabel1500.reset();
+    axisTick1500.reset();
+    axisLabel2500.reset();
+    axisTick2500.reset();
+    axisLabel500.reset();
+    axisTick500.reset();
+    loadButton.reset();
+
+    // The spectrum view is deleted here, then the audio output is closed.
+
+    releaseTransforms();
+}
+
+void CMBComponent::paint (juce::Graphics& g)
+{
+    g.fillAll (panelBackground);
+}
+
+void CMBComponent::resized()
+{
+    // Fixed positions: a larger window leaves every control where it is.
+    playButton->setBounds (282, 310, 71, 24);
+    stopButton->setBounds (362, 310, 71, 24);
+    statusLabel->setBounds (85, 310, 187, 24);
+    masterSlider->setBounds (536, 40, 47, 168);
+    masterLabel->setBounds (536, 16, 55, 24);
+    blendSlider->setBounds (50, 278, 384, 24);
+    fileNumberSlider->setBounds (442, 278, 150, 24);
+    fileNumberLabel->setBounds (439, 302, 150, 32);
+    configLabel->setBounds (0, 245, 96, 32);
+    configMark1->setBounds (50, 263, 23, 24);
+    configMark2->setBounds (239, 265, 23, 24);
+    configMark3->setBounds (416, 264, 23, 24);
+    bandSlider->setBounds (649, 56, 31, 136);
+    bandLabel->setBounds (652, 17, 32, 24);
+    peakWidthSlider->setBounds (592, 56, 40, 131);
+    peakWidthLabel->setBounds (585, 16, 56, 24);
+    peakWidthTopLabel->setBounds (595, 40, 40, 24);
+    peakWidthBottomLabel->setBounds (596, 186, 40, 24);
+    bandTopLabel->setBounds (652, 39, 40, 24);
+    bandBottomLabel->setBounds (649, 187, 40, 24);
+    axisLabel0->setBounds (5, 219, 16, 25);
+    axisLabel1000->setBounds (142, 219, 40, 25);
+    axisLabel2000->setBounds (307, 219, 40, 25);
+    axisLabel3000->setBounds (464, 219, 40, 25);
+    axisUnitLabel->setBounds (499, 219, 32, 25);
+    axisTick1000->setBounds (156, 203, 18, 25);
+    axisTick2000->setBounds (321, 203, 13, 25);
+    axisTick3000->setBounds (483, 203, 16, 25);
+    axisLabel1500->setBounds (220, 219, 40, 25);
+    axisTick1500->setBounds (232, 203, 18, 25);
+    axisLabel2500->setBounds (388, 219, 40, 25);
+    axisTick2500->setBounds (400, 203, 18, 25);
+    axisLabel500->setBounds (68, 219, 40, 25);
+    axisTick500->setBounds (78, 203, 18, 25);
+    loadButton->setBounds (5, 310, 71, 24);
+}
+
+void CMBComponent::buttonClicked (juce::Button*)
+{
+}
+
+void CMBComponent::sliderValueChanged (juce::Slider*)
+{
+}
+
+void CMBComponent::addChild (juce::Component& child)
+{
+    addAndMakeVisible (child, -1); // -1 puts it in front of every child added before it
+}
+
+std::unique_ptr<juce::TextButton> CMBComponent::makeButton (const juce::String& name, const juce::String& text)
+{
+    auto button = std::make_unique<juce::TextButton> (name, juce::String());
+    addChild (*button);
+    button->setButtonText (text);
+    button->addListener (this);
+    return button;
+}
+
+std::unique_ptr<juce::Label> CMBComponent::makeLabel (const juce::String& name, const juce::String& text,
+                                                      float fontHeight, juce::Colour textColour)
+{
+    auto label = std::make_unique<juce::Label> (name, text);
+    addChild (*label);
+    label->setFont (juce::Font (fontHeight, juce::Font::plain));
+    label->setJustificationType (juce::Justification::centredLeft);
+    label->setEditable (false, false, false);
+    label->setColour (juce::Label::textColourId, textColour);
+    label->setColour (juce::TextEditor::textColourId, juce::Colours::black);
+    label->setColour (juce::TextEditor::backgroundColourId, juce::Colour (0x00000000));
+    return label;
+}
+
+std::unique_ptr<juce::Slider> CMBComponent::makeSlider (const juce::String& name, double minimum, double maximum,
+                                                        double interval, juce::Slider::SliderStyle style,
+                                                        juce::Slider::TextEntryBoxPosition textBox)
+{
+    auto slider = std::make_unique<juce::Slider> (name);
+    addChild (*slider);
+    slider->setRange (minimum, maximum, interval);
+    slider->setSliderStyle (style);
+    slider->setTextBoxStyle (textBox, false, 80, 20);
+    slider->addListener (this);
+    return slider;
+}
+} // namespace velmora

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace velmora
+{
+// The one component in the main window: every control, the status line and the spectrum
+// view, at fixed positions. Its constructor brings up the rest of the system (audio, remote
+// control, transform buffers) and its destructor takes it down again.
+class CMBComponent : public juce::Component,
+                     public juce::Button::Listener,
+                     public juce::Slider::Listener
+{
+public:
+    CMBComponent();
+    ~CMBComponent() override;
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+    void buttonClicked (juce::Button* button) override;
+    void sliderValueChanged (juce::Slider* slider) override;
+
+    // Children, in order of creation. Other parts of the program reach the status line
+    // and the sliders through these.
+    std::unique_ptr<juce::TextButton> playButton;
+    std::unique_ptr<juce::TextButton> stopButton;
+    std::unique_ptr<juce::Label> statusLabel;
+    std::unique_ptr<juce::Slider> masterSlider;
+    std::unique_ptr<juce::Label> masterLabel;
+    std::unique_ptr<juce::Slider> blendSlider;
+    std::unique_ptr<juce::Slider> fileNumberSlider;
+    std::unique_ptr<juce::Label> fileNumberLabel;
+    std::unique_ptr<juce::Label> configLabel;
+    std::unique_ptr<juce::Label> configMark1;
+    std::unique_ptr<juce::Label> configMark2;
+    std::unique_ptr<juce::Label> configMark3;
+    std::unique_ptr<juce::Slider> bandSlider;
+    std::unique_ptr<juce::Label> bandLabel;
+    std::unique_ptr<juce::Slider> peakWidthSlider;
+    std::unique_ptr<juce::Label> peakWidthLabel;
+    std::unique_ptr<juce::Label> peakWidthTopLabel;
+    std::unique_ptr<juce::Label> peakWidthBottomLabel;
+    std::unique_ptr<juce::Label> bandTopLabel;
+    std::unique_ptr<juce::Label> bandBottomLabel;
+    std::unique_ptr<juce::Label> axisLabel0;
+    std::unique_ptr<juce::Label> axisLabel1000;
+    std::unique_ptr<juce::Label> axisLabel2000;
+    std::unique_ptr<juce::Label> axisLabel3000;
+    std::unique_ptr<juce::Label> axisUnitLabel;
+    std::unique_ptr<juce::Label> axisTick1000;
+    std::unique_ptr<juce::Label> axisTick2000;
+    std::unique_ptr<juce::Label> axisTick3000;
+    std::unique_ptr<juce::Label> axisLabel1500;
+    std::unique_ptr<juce::Label> axisTick1500;
+    std::unique_ptr<juce::Label> axisLabel2500;
+    std::unique_ptr<juce::Label> axisTick2500;
+    std::unique_ptr<juce::Label> axisLabel500;
+    std::unique_ptr<juce::Label> axisTick500;
+    std::unique_ptr<juce::TextButton> loadButton;
+
+private:
+    void addChild (juce::Component& child);
+    std::unique_ptr<juce::TextButton> makeButton (const juce::String& name, const juce::String& text);
+    std::unique_ptr<juce::Label> makeLabel (const juce::String& name, const juce::String& text,
+                                            float fontHeight, juce::Colour textColour);
+    std::unique_ptr<juce::Slider> makeSlider (const juce::String& name, double minimum, double maximum,
+                                              double interval, juce::Slider::SliderStyle style,
+                                              juce::Slider::TextEntryBoxPosition textBox);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CMBComponent)
+};
+
+// The panel's two sliders that remote control moves; set once, before the OSC server starts.
+extern juce::Slider* remoteFileNumberSlider;
+extern juce::Slider* remoteBlendSlider;
+} // namespace velmora

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Configures and builds Velmora into build/ (or the folder given as $1, with any further
+# arguments passed to CMake). ccache keeps rebuilds after a fresh clone fast.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+dir=${1:-build}
+shift || true
+launcher=()
+if command -v ccache >/dev/null; then
+    launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+    export CCACHE_SLOPPINESS=time_macros # JUCE stamps __DATE__ into juce_core; nothing depends on it
+fi
+
+cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" "$@" >/dev/null
+cmake --build "$dir" -j "$(nproc)"

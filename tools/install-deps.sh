@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages that building, running and testing Velmora need.
+# Does nothing when they are all there already.
+set -euo pipefail
+
+packages=(
+    cmake g++ pkg-config ccache
+    juce-modules-source libfftw3-dev portaudio19-dev liblo-dev libgl-dev libgl1-mesa-dri
+    libgtest-dev libbenchmark-dev
+    xvfb xdotool x11-utils imagemagick liblo-tools
+    pulseaudio pulseaudio-utils libasound2-plugins
+)
+
+missing=()
+for p in "${packages[@]}"; do
+    if [ "$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null)" != "install ok installed" ]; then
+        missing+=("$p")
+    fi
+done
+
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing: ${missing[*]}"
+sudo=""
+[ "$(id -u)" -ne 0 ] && sudo="sudo"
+$sudo apt-get update -q
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
