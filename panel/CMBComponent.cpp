@@ -58,7 +58,9 @@ CMBComponent::CMBComponent()
     axisTick500 = makeLabel ("new label", tick, 15.0f, white);
     loadButton = makeButton ("play button", "Load"); // same name as Play: buttons are told apart by pointer
 
-    // The spectrum view joins here, in front of every control.
+    spectrumCanvas = std::make_unique<MyOpenGLCanvas>();
+    spectrumView = spectrumCanvas.get();
+    addChild (*spectrumCanvas);
 
     installOldSchoolLookAndFeel();
     setSize (700, 340);
@@ -116,7 +118,10 @@ CMBComponent::~CMBComponent()
     axisTick500.reset();
     loadButton.reset();
 
-    // The spectrum view is deleted here, then the audio output is closed.
+    spectrumView = nullptr; // no blend may reach the view once it is going
+    spectrumCanvas.reset();
+
+    // The audio output is closed here.
 
     releaseTransforms();
 }
@@ -164,6 +169,7 @@ void CMBComponent::resized()
     axisLabel500->setBounds (68, 219, 40, 25);
     axisTick500->setBounds (78, 203, 18, 25);
     loadButton->setBounds (5, 310, 71, 24);
+    spectrumCanvas->setBounds (10, 10, 500, 200);
 }
 
 void CMBComponent::buttonClicked (juce::Button*)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "view/MyOpenGLCanvas.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace velmora
@@ -58,7 +60,12 @@ public:
     std::unique_ptr<juce::Label> axisTick500;
     std::unique_ptr<juce::TextButton> loadButton;
 
+    // The spectrum view, in front of every control; the engine reaches it as spectrumView.
+    MyOpenGLCanvas* getSpectrumCanvas() const noexcept { return spectrumCanvas.get(); }
+
 private:
+    std::unique_ptr<MyOpenGLCanvas> spectrumCanvas;
+
     void addChild (juce::Component& child);
     std::unique_ptr<juce::TextButton> makeButton (const juce::String& name, const juce::String& text);
     std::unique_ptr<juce::Label> makeLabel (const juce::String& name, const juce::String& text,

@@ -1,0 +1,192 @@
+// The spectrum view on a real X display with a real OpenGL context: what is drawn is read
+// back from the screen.
+#include "GuiTestSupport.h"
+#include "ScreenCapture.h"
+#include "app/HelloWorldWindow.h"
+#include "panel/CMBComponent.h"
+#include "panel/OldSchoolLook.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+using namespace velmora;
+using namespace velmora::guitest;
+
+namespace
+{
+class SpectrumViewTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        window = std::make_unique<HelloWorldWindow>();
+        panel = dynamic_cast<CMBComponent*> (window->getContentComponent());
+        ASSERT_NE (panel, nullptr);
+        canvas = panel->getSpectrumCanvas();
+        ASSERT_NE (canvas, nullptr);
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        releaseOldSchoolLookAndFeel();
+    }
+
+    // Waits for two repaint ticks so that the last hand-over has surely been drawn.
+    juce::Image viewOnScreen()
+    {
+        drainMessageLoop (3 * MyOpenGLCanvas::repaintIntervalMs);
+        auto image = captureScreen (canvas->getScreenBounds());
+        EXPECT_EQ (image.getWidth(), 500);
+        EXPECT_EQ (image.getHeight(), 200);
+        return image;
+    }
+
+    std::unique_ptr<HelloWorldWindow> window;
+    CMBComponent* panel = nullptr;
+    MyOpenGLCanvas* canvas = nullptr;
+};
+
+constexpr int columnOfBin (int bin)
+{
+    return (int) (bin / 1499.5 * 250.0);
+}
+} // namespace
+
+TEST_F (SpectrumViewTest, SitsAboveTheControlsAndIsTheEnginesView)
+{
+    EXPECT_EQ (canvas->getBounds(), juce::Rectangle<int> (10, 10, 500, 200));
+    EXPECT_EQ (panel->getChildComponent (panel->getNumChildComponents() - 1), canvas); // frontmost
+    EXPECT_EQ (spectrumView, canvas);
+
+    window.reset();
+    EXPECT_EQ (spectrumView, nullptr);
+}
+
+TEST_F (SpectrumViewTest, IsPlainBlackBeforeAnySpectrum)
+{
+    auto image = viewOnScreen();
+    ASSERT_TRUE (image.isValid());
+    EXPECT_EQ (countWhite (image, image.getBounds()), 0);
+    EXPECT_EQ (image.getPixelAt (250, 100).getARGB(), 0xff000000u);
+}
+
+TEST_F (SpectrumViewTest, LargestBinTouchesTheTopAndZeroBinsLeaveNoVertex)
+{
+    std::vector<double> spectrum (transformSize, 0.0);
+    spectrum[500] = 1.0;
+    spectrum[1000] = 2.0; // the largest: drawn at the top edge
+    spectrum[2000] = 1.0;
+    spectrum[4000] = 1.0e9; // beyond bin 2998: never read
+    canvas->setSpectrum (spectrum.data());
+
+    EXPECT_EQ (canvas->plotValues[1000], 1.0);
+    EXPECT_EQ (canvas->plotValues[500], 0.5);
+    EXPECT_EQ (canvas->plotValues[1500], 0.0);
+
+    auto image = viewOnScreen();
+    ASSERT_TRUE (image.isValid());
+
+    // The peak: white in the top rows at bin 1000's column, nowhere else up there.
+    const int peakColumn = columnOfBin (1000);
+    EXPECT_GT (countWhite (image, { peakColumn - 3, 0, 7, 3 }), 0);
+    EXPECT_EQ (countWhite (image, { 0, 0, peakColumn - 20, 3 }), 0);
+    EXPECT_EQ (countWhite (image, { peakColumn + 20, 0, 500 - peakColumn - 20, 3 }), 0);
+
+    // Bins 500 and 2000 sit at mid-height; the line runs straight between the drawn bins,
+    // so half-way from 500 to 1000 it is at three quarters of the height.
+    EXPECT_GT (countWhite (image, { columnOfBin (500) - 2, 97, 5, 6 }), 0);
+    EXPECT_GT (countWhite (image, { columnOfBin (2000) - 2, 97, 5, 6 }), 0);
+    EXPECT_GT (countWhite (image, { columnOfBin (750) - 2, 47, 5, 6 }), 0);
+
+    // Had the zero bins made vertices, the line would run along the bottom edge.
+    EXPECT_EQ (countWhite (image, { 0, 150, 500, 50 }), 0);
+}
+
+TEST_F (SpectrumViewTest, NegativeValuesDipOutOfSight)
+{
+    std::vector<double> spectrum (transformSize, 0.0);
+    spectrum[1000] = 1.0;
+    spectrum[1500] = -1.0; // y = -3: far below the bottom edge
+    spectrum[2000] = 1.0;
+    canvas->setSpectrum (spectrum.data());
+
+    auto image = viewOnScreen();
+    ASSERT_TRUE (image.isValid());
+    EXPECT_GT (countWhite (image, { 0, 195, 500, 5 }), 0); // the line leaves through the bottom
+    EXPECT_GT (countWhite (image, { columnOfBin (1000) - 3, 0, 7, 3 }), 0);
+    EXPECT_GT (countWhite (image, { columnOfBin (2000) - 3, 0, 7, 3 }), 0);
+}
+
+TEST_F (SpectrumViewTest, SpectraWithNothingAboveZeroDrawNothingAndFailNothing)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+
+    const std::vector<std::vector<double>> cases = {
+        std::vector<double> (transformSize, 0.0),
+        std::vector<double> (transformSize, -1.0),
+        std::vector<double> (transformSize, nan),
+        std::vector<double> (transformSize, -inf),
+    };
+
+    for (const auto& spectrum : cases)
+    {
+        canvas->setSpectrum (spectrum.data());
+
+        for (double v : canvas->plotValues)
+            ASSERT_EQ (v, 0.0);
+
+        auto image = viewOnScreen();
+        ASSERT_TRUE (image.isValid());
+        EXPECT_EQ (countWhite (image, image.getBounds()), 0);
+    }
+}
+
+TEST_F (SpectrumViewTest, NonFiniteValuesAmongGoodOnesNeverReachTheScreenAsGarbage)
+{
+    std::vector<double> spectrum (transformSize, 0.0);
+    spectrum[1000] = 1.0;
+    spectrum[1200] = std::numeric_limits<double>::quiet_NaN();
+    spectrum[2000] = 0.5;
+    canvas->setSpectrum (spectrum.data());
+    EXPECT_EQ (canvas->plotValues[1000], 1.0);
+
+    auto image = viewOnScreen();
+    EXPECT_GT (countWhite (image, { columnOfBin (1000) - 3, 0, 7, 3 }), 0);
+
+    // An infinite value cannot be scaled: nothing is drawn rather than a broken line.
+    spectrum[1500] = std::numeric_limits<double>::infinity();
+    canvas->setSpectrum (spectrum.data());
+    image = viewOnScreen();
+    EXPECT_EQ (countWhite (image, image.getBounds()), 0);
+}
+
+TEST_F (SpectrumViewTest, SurvivesBeingHiddenShownMinimisedAndClosedWhileRendering)
+{
+    std::vector<double> spectrum (transformSize, 0.0);
+    for (int i = 0; i < binCount; ++i)
+        spectrum[i] = std::sin (i * 0.01);
+
+    for (int round = 0; round < 5; ++round)
+    {
+        canvas->setSpectrum (spectrum.data());
+        window->setVisible (false);
+        drainMessageLoop (30);
+        window->setVisible (true);
+        drainMessageLoop (30);
+        window->setMinimised (true);
+        drainMessageLoop (30);
+        window->setMinimised (false);
+        drainMessageLoop (250);
+    }
+
+    auto image = viewOnScreen();
+    EXPECT_GT (countWhite (image, image.getBounds()), 0);
+
+    window.reset(); // closes while the timer and the renderer are live
+    SUCCEED();
+}
