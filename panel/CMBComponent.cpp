@@ -2,6 +2,7 @@
 
 #include "OldSchoolLook.h"
 #include "engine/EngineState.h"
+#include "osc/OscServer.h"
 
 #include <cstdlib>
 
@@ -68,7 +69,9 @@ CMBComponent::CMBComponent()
     remoteFileNumberSlider = fileNumberSlider.get();
     remoteBlendSlider = blendSlider.get();
 
-    // Audio set-up and the remote-control server start here, before the transforms.
+    // Audio set-up starts here.
+
+    startOscServer();
 
     allocateTransforms();
 
@@ -82,6 +85,9 @@ CMBComponent::CMBComponent()
 
 CMBComponent::~CMBComponent()
 {
+    // Remote control stops first, so that no OSC message can reach a slider that is going.
+    stopOscServer();
+
     playButton.reset();
     stopButton.reset();
     statusLabel.reset();

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <lo/lo.h>
+
+namespace velmora
+{
+constexpr const char* oscPort = "7770";
+
+// Starts the OSC server on UDP port 7770 with its two methods, "omegaB_DM" and "omegaVac"
+// (type string "fsf"), which move remoteBlendSlider and remoteFileNumberSlider. If the port
+// cannot be opened, liblo's error is printed and the program runs on without remote control.
+void startOscServer();
+
+// Stops and frees the server; after it returns no message reaches a slider. Safe without a server.
+void stopOscServer();
+
+bool oscServerRunning();
+
+// liblo's callbacks, on liblo's thread (the error handler also on the caller's).
+void oscErrorHandler (int number, const char* message, const char* path);
+int oscBlendHandler (const char* path, const char* types, lo_arg** argv, int argc, lo_message message, void* userData);
+int oscFileNumberHandler (const char* path, const char* types, lo_arg** argv, int argc, lo_message message,
+                          void* userData);
+
+// How many deliveries to the message thread the two methods have posted.
+long long oscDeliveriesPosted();
+} // namespace velmora

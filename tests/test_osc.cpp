@@ -1,0 +1,257 @@
+// Remote control through real UDP packets on port 7770, with the real panel and message loop.
+#include "GuiTestSupport.h"
+#include "osc/OscServer.h"
+#include "panel/CMBComponent.h"
+#include "panel/OldSchoolLook.h"
+
+#include <gtest/gtest.h>
+#include <lo/lo.h>
+
+#include <cmath>
+#include <limits>
+
+using namespace velmora;
+using namespace velmora::guitest;
+
+namespace
+{
+struct NotificationCounter : juce::Slider::Listener
+{
+    void sliderValueChanged (juce::Slider* slider) override
+    {
+        ++calls;
+        lastValue = slider->getValue();
+    }
+
+    int calls = 0;
+    double lastValue = -1.0;
+};
+
+class OscTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        panel = std::make_unique<CMBComponent>();
+        ASSERT_TRUE (oscServerRunning());
+        panel->fileNumberSlider->addListener (&fileNumberCalls);
+        panel->blendSlider->addListener (&blendCalls);
+        address = lo_address_new ("127.0.0.1", oscPort);
+    }
+
+    void TearDown() override
+    {
+        lo_address_free (address);
+        panel.reset();
+        releaseOldSchoolLookAndFeel();
+    }
+
+    void send (const char* path, float value) { lo_send (address, path, "fsf", value, "x", 1.0f); }
+
+    // Waits until liblo's thread has handled everything sent so far and the message thread
+    // has delivered it: liblo handles messages in order, so once a marker sent last has
+    // moved the blend slider, everything before it has been handled too. The marker
+    // alternates, so it always differs from the previous one.
+    void settle()
+    {
+        lo_send (address, "omegaB_DM", "fsf", markerValue, "marker", 0.0f);
+        const double snapped = markerValue == 0.123f ? 0.123 : 0.456; // the slider snaps to 0.001
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return std::abs (panel->blendSlider->getValue() - snapped) < 1e-12; }));
+        drainMessageLoop();
+        markerValue = markerValue == 0.123f ? 0.456f : 0.123f;
+    }
+
+    std::unique_ptr<CMBComponent> panel;
+    NotificationCounter fileNumberCalls, blendCalls;
+    lo_address address = nullptr;
+    float markerValue = 0.123f;
+};
+} // namespace
+
+TEST_F (OscTest, FileNumberTakesTheTruncatedValueHeldInItsRangeAndEchoesTheSentOne)
+{
+    struct Case
+    {
+        float sent;
+        double fileNumber;
+        const char* echo;
+    };
+
+    const Case cases[] = {
+        { 3.7f, 3, "omegaVac <- f:3.700000 \n\n" },
+        { 0.5f, 1, "omegaVac <- f:0.500000 \n\n" },
+        { 12.0f, 5, "omegaVac <- f:12.000000 \n\n" },
+        { 2.0f, 2, "omegaVac <- f:2.000000 \n\n" },
+        { -7.5f, 1, "omegaVac <- f:-7.500000 \n\n" },
+        { 4.999f, 4, "omegaVac <- f:4.999000 \n\n" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.sent);
+        ::testing::internal::CaptureStdout();
+        send ("omegaVac", c.sent);
+        settle();
+        const auto out = ::testing::internal::GetCapturedStdout();
+
+        EXPECT_EQ (panel->fileNumberSlider->getValue(), c.fileNumber);
+        EXPECT_EQ (out.substr (0, std::strlen (c.echo)), c.echo);
+    }
+}
+
+TEST_F (OscTest, BlendSnapsToItsStepsAndIsHeldBetweenNoughtAndTwo)
+{
+    struct Case
+    {
+        float sent;
+        double blend;
+    };
+
+    const Case cases[] = { { 1.5f, 1.5 }, { 2.5f, 2.0 }, { -1.0f, 0.0 }, { 0.0016f, 0.002 }, { 1.2344f, 1.234 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.sent);
+        ::testing::internal::CaptureStdout();
+        send ("omegaB_DM", c.sent);
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return std::abs (panel->blendSlider->getValue() - c.blend) < 1e-12; }));
+        const auto out = ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ (out, juce::String::formatted ("omegaB_DM <- f:%f \n\n", (double) c.sent).toStdString());
+    }
+}
+
+TEST_F (OscTest, AnUnchangedValueEchoesButNotifiesNobody)
+{
+    send ("omegaVac", 3.0f);
+    settle();
+    const int callsBefore = fileNumberCalls.calls;
+
+    ::testing::internal::CaptureStdout();
+    send ("omegaVac", 3.9f); // truncates to the value the slider already holds
+    settle();
+    const auto out = ::testing::internal::GetCapturedStdout();
+
+    EXPECT_NE (out.find ("omegaVac <- f:3.900000 \n\n"), std::string::npos);
+    EXPECT_EQ (fileNumberCalls.calls, callsBefore);
+    EXPECT_EQ (panel->fileNumberSlider->getValue(), 3.0);
+}
+
+TEST_F (OscTest, ABurstBeforeDeliveryReachesThePanelOnceWithItsLastValue)
+{
+    // The message thread is busy (here: not running its loop) while the burst arrives.
+    for (int n = 1; n <= 4; ++n)
+        send ("omegaVac", (float) n + 0.25f);
+
+    juce::Thread::sleep (300); // liblo's thread handles all four meanwhile
+    const int callsBefore = fileNumberCalls.calls;
+    drainMessageLoop (200);
+
+    EXPECT_EQ (fileNumberCalls.calls, callsBefore + 1);
+    EXPECT_EQ (fileNumberCalls.lastValue, 4.0);
+}
+
+TEST_F (OscTest, MessagesOfOtherShapesReachNoHandlerAndPrintNothing)
+{
+    ::testing::internal::CaptureStdout();
+    lo_send (address, "omegaVac", "f", 4.0f);                   // one float
+    lo_send (address, "omegaVac", "fs", 4.0f, "x");            // two arguments
+    lo_send (address, "/omegaVac", "fsf", 4.0f, "x", 1.0f);    // a different path
+    lo_send (address, "omegaBaryon", "fsf", 4.0f, "x", 1.0f);
+    settle();
+    const auto out = ::testing::internal::GetCapturedStdout();
+
+    EXPECT_EQ (panel->fileNumberSlider->getValue(), 1.0);
+    EXPECT_EQ (out.find ("omegaVac"), std::string::npos) << out;
+}
+
+TEST_F (OscTest, NotANumberMovesNothingAndInfinitiesLandOnTheEnds)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+
+    send ("omegaVac", 3.0f);
+    send ("omegaB_DM", 1.0f);
+    settle();
+
+    send ("omegaVac", nan);
+    send ("omegaB_DM", nan);
+    juce::Thread::sleep (200);
+    drainMessageLoop();
+    EXPECT_EQ (panel->fileNumberSlider->getValue(), 3.0);
+
+    const struct
+    {
+        float sent;
+        double fileNumber, blend;
+    } cases[] = { { inf, 5, 2 }, { -inf, 1, 0 }, { 3.0e9f, 5, 2 }, { -3.0e9f, 1, 0 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.sent);
+        send ("omegaVac", c.sent);
+        settle();
+        EXPECT_EQ (panel->fileNumberSlider->getValue(), c.fileNumber);
+        send ("omegaB_DM", c.sent);
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return panel->blendSlider->getValue() == c.blend; }));
+    }
+}
+
+TEST_F (OscTest, LiblosCommandLineSenderMovesTheFileNumber)
+{
+    juce::ChildProcess oscsend;
+    ASSERT_TRUE (oscsend.start (juce::StringArray { "oscsend", "localhost", oscPort, "omegaVac", "fsf", "3.7", "x", "1.0" }));
+    ASSERT_TRUE (oscsend.waitForProcessToFinish (10000));
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return panel->fileNumberSlider->getValue() == 3.0; }));
+}
+
+TEST_F (OscTest, MessagesAfterThePanelIsGoneReachNoSlider)
+{
+    for (int n = 0; n < 50; ++n)
+    {
+        send ("omegaVac", 2.0f + (float) (n % 3));
+        send ("omegaB_DM", 0.01f * (float) n);
+    }
+
+    // Deliveries are still queued when the panel and its sliders go.
+    panel->fileNumberSlider->removeListener (&fileNumberCalls);
+    panel->blendSlider->removeListener (&blendCalls);
+    panel.reset();
+    EXPECT_FALSE (oscServerRunning());
+
+    for (int n = 0; n < 50; ++n)
+        send ("omegaVac", 4.0f);
+
+    drainMessageLoop (300);
+    SUCCEED(); // under AddressSanitizer a stale slider would be caught here
+}
+
+TEST (OscPortTaken, TheProgramRunsOnWithoutRemoteControlAndSaysWhy)
+{
+    lo_server squatter = lo_server_new (oscPort, nullptr);
+    ASSERT_NE (squatter, nullptr);
+
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    auto panel = std::make_unique<CMBComponent>();
+    const auto out = ::testing::internal::GetCapturedStdout();
+    const auto err = ::testing::internal::GetCapturedStderr();
+
+    EXPECT_FALSE (oscServerRunning());
+    EXPECT_NE (out.find ("liblo server error 9904 in path (null): cannot find free port\n"), std::string::npos) << out;
+    EXPECT_NE (err.find ("remote control is off"), std::string::npos) << err;
+    EXPECT_EQ (panel->statusLabel->getText(), juce::String ("< - load data set"));
+
+    panel.reset(); // stopping a server that never started is harmless
+    lo_server_free (squatter);
+    releaseOldSchoolLookAndFeel();
+}
+
+TEST (OscErrorHandler, PrintsItsLineEvenWithoutAPath)
+{
+    ::testing::internal::CaptureStdout();
+    oscErrorHandler (9912, "invalid message", "omegaVac");
+    oscErrorHandler (9904, "cannot find free port", nullptr);
+    EXPECT_EQ (::testing::internal::GetCapturedStdout(),
+               "liblo server error 9912 in path omegaVac: invalid message\n"
+               "liblo server error 9904 in path (null): cannot find free port\n");
+}
