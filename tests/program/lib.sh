@@ -1,0 +1,54 @@
+# Shared steps of the whole-program tests: start Velmora, find its window, click its controls.
+# Sourced by the test scripts; expects "velmora" and "work" to be set.
+
+fail() { echo "FAIL: $*"; exit 1; }
+
+wait_for_window() # title regex -> prints the window id
+{
+    for _ in $(seq 200); do
+        id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | tail -1 || true)
+        [ -n "$id" ] && { echo "$id"; return 0; }
+        sleep 0.1
+    done
+    return 1
+}
+
+# Sets PANEL_X and PANEL_Y, the screen position of the panel's top left corner.
+locate_panel() # window id
+{
+    eval "$(xdotool getwindowgeometry --shell "$1")"
+    local border=$(( (WIDTH - 700) / 2 ))
+    PANEL_X=$((X + border))
+    PANEL_Y=$((Y + HEIGHT - 340 - border))
+}
+
+click_panel() # x y, in panel coordinates
+{
+    xdotool mousemove $((PANEL_X + $1)) $((PANEL_Y + $2)) click 1
+}
+
+wait_for_output() # file pattern [tries]
+{
+    for _ in $(seq "${3:-200}"); do
+        grep -q -- "$2" "$1" 2>/dev/null && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# Picks a folder in the folder browser that Load opens (JUCE's own dialog: no zenity here).
+choose_folder() # absolute path
+{
+    local dialog
+    dialog=$(wait_for_window '^choose data folder\.\.\.$') || fail "the folder browser did not open"
+    sleep 0.5
+    xdotool mousemove --window "$dialog" 400 437 click 1
+    xdotool type --delay 5 "$1"
+    xdotool mousemove --window "$dialog" 544 475 click 1
+}
+
+close_window() # window id
+{
+    eval "$(xdotool getwindowgeometry --shell "$1")"
+    xdotool mousemove $((X + WIDTH - 14)) $((Y + 12)) click 1
+}
