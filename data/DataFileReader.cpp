@@ -42,7 +42,9 @@ ReadResult readSpectrumFile (const std::string& path, fftw_complex* spectrum)
     if (file.fd < 0)
         return classifyOpenFailure (errno);
 
-    struct stat status {};
+    struct stat status
+    {
+    };
 
     if (::fstat (file.fd, &status) != 0)
         return ReadResult::unreadable;
@@ -56,7 +58,8 @@ ReadResult readSpectrumFile (const std::string& path, fftw_complex* spectrum)
 
     while (scanned < maxScannedBytes)
     {
-        const std::size_t wanted = maxScannedBytes - scanned < chunkSize ? maxScannedBytes - scanned : chunkSize;
+        const std::size_t wanted =
+            maxScannedBytes - scanned < chunkSize ? maxScannedBytes - scanned : chunkSize;
         const ssize_t got = ::read (file.fd, chunk, wanted);
 
         if (got < 0)
@@ -70,9 +73,9 @@ ReadResult readSpectrumFile (const std::string& path, fftw_complex* spectrum)
         if (got == 0)
             break;
 
-        scanned += (std::size_t) got;
+        scanned += (std::size_t)got;
 
-        if (! parser.feed (chunk, (std::size_t) got))
+        if (! parser.feed (chunk, (std::size_t)got))
             break;
     }
 
@@ -84,14 +87,14 @@ const char* describe (ReadResult result) noexcept
 {
     switch (result)
     {
-        case ReadResult::read:
-            return "read";
-        case ReadResult::missing:
-            return "missing";
-        case ReadResult::notAFile:
-            return "not a regular file";
-        case ReadResult::unreadable:
-            return "unreadable";
+    case ReadResult::read:
+        return "read";
+    case ReadResult::missing:
+        return "missing";
+    case ReadResult::notAFile:
+        return "not a regular file";
+    case ReadResult::unreadable:
+        return "unreadable";
     }
 
     return "unknown";

@@ -15,5 +15,6 @@ extern const char* const dataFileSuffixes[fileCount];
 // Reads the fifteen files of a folder, in index order, into spectra[0..14]; results[i] says what
 // became of file i. The folder's path is used byte for byte, whatever characters it holds, and is
 // not checked: a path that names no folder simply has missing files. Returns how many were read.
-int readDataSet (const std::string& folder, fftw_complex* const spectra[fileCount], ReadResult results[fileCount]);
+int readDataSet (const std::string& folder, fftw_complex* const spectra[fileCount],
+                 ReadResult results[fileCount]);
 } // namespace velmora

@@ -32,10 +32,10 @@ locale_t cLocale() noexcept
 int writeExponentCharacters (int exponent, char* destination) noexcept
 {
     const int hundreds = exponent / 100;
-    destination[0] = (char) ('0' + (char) hundreds);
+    destination[0] = (char)('0' + (char)hundreds);
     exponent -= hundreds * 100;
-    destination[1] = (char) ('0' + (char) (exponent / 10));
-    destination[2] = (char) ('0' + (char) (exponent % 10));
+    destination[1] = (char)('0' + (char)(exponent / 10));
+    destination[2] = (char)('0' + (char)(exponent % 10));
     return 3;
 }
 } // namespace
@@ -66,8 +66,8 @@ void IntFieldScanner::add (char c) noexcept
     }
 
     // strtol clamps at LONG_MAX, or at -LONG_MIN for a negative number.
-    const unsigned long limit = (unsigned long) LONG_MAX + (negative ? 1ul : 0ul);
-    const auto digit = (unsigned long) (c - '0');
+    const unsigned long limit = (unsigned long)LONG_MAX + (negative ? 1ul : 0ul);
+    const auto digit = (unsigned long)(c - '0');
 
     if (magnitude > (limit - digit) / 10)
         magnitude = limit;
@@ -77,8 +77,8 @@ void IntFieldScanner::add (char c) noexcept
 
 int IntFieldScanner::result() const noexcept
 {
-    const long value = negative ? (long) (0ul - magnitude) : (long) magnitude;
-    return (int) value; // atoi keeps the low 32 bits of strtol's long
+    const long value = negative ? (long)(0ul - magnitude) : (long)magnitude;
+    return (int)value; // atoi keeps the low 32 bits of strtol's long
 }
 
 void DoubleFieldScanner::settle (double v) noexcept
@@ -91,91 +91,91 @@ void DoubleFieldScanner::add (char c) noexcept
 {
     switch (stage)
     {
-        case Stage::leadingSpace:
-            if (isCSpace (c))
-                return;
-
-            if (c == '-')
-            {
-                negative = true;
-                buffer[written++] = '-';
-                stage = Stage::afterSign;
-                return;
-            }
-
-            if (c == '+')
-            {
-                stage = Stage::afterSign;
-                return;
-            }
-
-            [[fallthrough]];
-
-        case Stage::afterSign:
-            if (c == 'n' || c == 'N')
-                stage = Stage::nan1;
-            else if (c == 'i' || c == 'I')
-                stage = Stage::inf1;
-            else
-            {
-                stage = Stage::mantissa;
-                addToMantissa (c);
-            }
+    case Stage::leadingSpace:
+        if (isCSpace (c))
             return;
 
-        // Only three letters are looked at, so "Infinity" and "nano" read as infinity and NaN.
-        // NaN never takes the sign.
-        case Stage::nan1:
-            if (c == 'a' || c == 'A')
-                stage = Stage::nan2;
-            else
-                settle (0.0);
+        if (c == '-')
+        {
+            negative = true;
+            buffer[written++] = '-';
+            stage = Stage::afterSign;
             return;
+        }
 
-        case Stage::nan2:
-            settle ((c == 'n' || c == 'N') ? std::numeric_limits<double>::quiet_NaN() : 0.0);
+        if (c == '+')
+        {
+            stage = Stage::afterSign;
             return;
+        }
 
-        case Stage::inf1:
-            if (c == 'n' || c == 'N')
-                stage = Stage::inf2;
-            else
-                settle (0.0);
-            return;
+        [[fallthrough]];
 
-        case Stage::inf2:
-            if (c == 'f' || c == 'F')
-                settle (negative ? -std::numeric_limits<double>::infinity()
-                                 : std::numeric_limits<double>::infinity());
-            else
-                settle (0.0);
-            return;
-
-        case Stage::mantissa:
+    case Stage::afterSign:
+        if (c == 'n' || c == 'N')
+            stage = Stage::nan1;
+        else if (c == 'i' || c == 'I')
+            stage = Stage::inf1;
+        else
+        {
+            stage = Stage::mantissa;
             addToMantissa (c);
+        }
+        return;
+
+    // Only three letters are looked at, so "Infinity" and "nano" read as infinity and NaN.
+    // NaN never takes the sign.
+    case Stage::nan1:
+        if (c == 'a' || c == 'A')
+            stage = Stage::nan2;
+        else
+            settle (0.0);
+        return;
+
+    case Stage::nan2:
+        settle ((c == 'n' || c == 'N') ? std::numeric_limits<double>::quiet_NaN() : 0.0);
+        return;
+
+    case Stage::inf1:
+        if (c == 'n' || c == 'N')
+            stage = Stage::inf2;
+        else
+            settle (0.0);
+        return;
+
+    case Stage::inf2:
+        if (c == 'f' || c == 'F')
+            settle (negative ? -std::numeric_limits<double>::infinity()
+                             : std::numeric_limits<double>::infinity());
+        else
+            settle (0.0);
+        return;
+
+    case Stage::mantissa:
+        addToMantissa (c);
+        return;
+
+    case Stage::exponentSign:
+        stage = Stage::exponentDigits;
+
+        if (c == '-' || c == '+')
+        {
+            exponentNegative = c == '-';
             return;
+        }
 
-        case Stage::exponentSign:
-            stage = Stage::exponentDigits;
+        [[fallthrough]];
 
-            if (c == '-' || c == '+')
-            {
-                exponentNegative = c == '-';
-                return;
-            }
+    case Stage::exponentDigits:
+        if (isDigit (c))
+            exponentDigits = exponentDigits * 10u + (unsigned)(c - '0');
+        else
+            stage = Stage::complete;
+        return;
 
-            [[fallthrough]];
-
-        case Stage::exponentDigits:
-            if (isDigit (c))
-                exponentDigits = exponentDigits * 10u + (unsigned) (c - '0');
-            else
-                stage = Stage::complete;
-            return;
-
-        case Stage::complete:
-        case Stage::settled:
-            return;
+    case Stage::complete:
+    case Stage::settled:
+        return;
     }
 }
 
@@ -231,26 +231,26 @@ double DoubleFieldScanner::result() const noexcept
 {
     switch (stage)
     {
-        case Stage::leadingSpace:
-        case Stage::afterSign:
-        case Stage::nan1:
-        case Stage::nan2:
-        case Stage::inf1:
-        case Stage::inf2:
+    case Stage::leadingSpace:
+    case Stage::afterSign:
+    case Stage::nan1:
+    case Stage::nan2:
+    case Stage::inf1:
+    case Stage::inf2:
+        return 0.0;
+
+    case Stage::settled:
+        return fixedValue;
+
+    case Stage::mantissa:
+        if (! leadingZeros && numSigFigs == 0)
             return 0.0;
+        break;
 
-        case Stage::settled:
-            return fixedValue;
-
-        case Stage::mantissa:
-            if (! leadingZeros && numSigFigs == 0)
-                return 0.0;
-            break;
-
-        case Stage::exponentSign:
-        case Stage::exponentDigits:
-        case Stage::complete:
-            break;
+    case Stage::exponentSign:
+    case Stage::exponentDigits:
+    case Stage::complete:
+        break;
     }
 
     return convert();
@@ -270,7 +270,7 @@ double DoubleFieldScanner::convert() const noexcept
 
         // JUCE sums these in int; the unsigned sum wraps the same way without undefined behaviour.
         const unsigned parsed = exponentNegative ? 0u - exponentDigits : exponentDigits;
-        int exponent = (int) ((unsigned) extraExponent + parsed);
+        int exponent = (int)((unsigned)extraExponent + parsed);
 
         if (exponent < std::numeric_limits<double>::min_exponent10 - 1)
             return negative ? -0.0 : 0.0;

@@ -30,7 +30,7 @@ bool hasUtf8ByteOrderMark (const unsigned char* b, std::size_t length) noexcept
 // neither digit, sign nor separator, and 0 ends the text.
 char characterOfUnit (unsigned unit) noexcept
 {
-    return unit < 0x80 ? (char) unit : (char) 0x80;
+    return unit < 0x80 ? (char)unit : (char)0x80;
 }
 
 void store (fftw_complex* spectrum, int index, double phase, double value) noexcept
@@ -69,9 +69,7 @@ void parseLines (const char* text, std::size_t length, fftw_complex* spectrum)
         while (p < end && ! isSeparator (text[p]))
             ++p;
 
-        store (spectrum,
-               parseIntField (text + indexStart, indexEnd - indexStart),
-               phase,
+        store (spectrum, parseIntField (text + indexStart, indexEnd - indexStart), phase,
                parseDoubleField (text + valueStart, p - valueStart));
 
         position = lf != nullptr ? end + 1 : length;
@@ -90,7 +88,8 @@ void parseSpectrumText (const char* text, std::size_t length, fftw_complex* spec
 
         for (std::size_t i = 2; i + 1 < length; i += 2)
         {
-            const unsigned unit = bigEndian ? (bytes[i] << 8u | bytes[i + 1]) : (bytes[i + 1] << 8u | bytes[i]);
+            const unsigned unit =
+                bigEndian ? (bytes[i] << 8u | bytes[i + 1]) : (bytes[i + 1] << 8u | bytes[i]);
 
             if (unit == 0)
                 break;
@@ -118,7 +117,7 @@ bool SpectrumStreamParser::feed (const char* bytes, std::size_t count) noexcept
 {
     for (std::size_t i = 0; i < count && ! ended; ++i)
     {
-        const auto byte = (unsigned char) bytes[i];
+        const auto byte = (unsigned char)bytes[i];
 
         if (encoding != Encoding::undecided)
         {
@@ -152,7 +151,7 @@ void SpectrumStreamParser::decideEncoding() noexcept
 {
     int start = 0;
 
-    if (hasUtf16ByteOrderMark (prefix, (std::size_t) prefixLength))
+    if (hasUtf16ByteOrderMark (prefix, (std::size_t)prefixLength))
     {
         encoding = prefix[0] == 0xfe ? Encoding::utf16BigEndian : Encoding::utf16LittleEndian;
         start = 2;
@@ -160,7 +159,7 @@ void SpectrumStreamParser::decideEncoding() noexcept
     else
     {
         encoding = Encoding::utf8;
-        start = hasUtf8ByteOrderMark (prefix, (std::size_t) prefixLength) ? 3 : 0;
+        start = hasUtf8ByteOrderMark (prefix, (std::size_t)prefixLength) ? 3 : 0;
     }
 
     for (int i = start; i < prefixLength && ! ended; ++i)
@@ -174,7 +173,7 @@ void SpectrumStreamParser::takeByte (unsigned char byte) noexcept
         if (byte == 0)
             ended = true;
         else
-            takeCharacter ((char) byte);
+            takeCharacter ((char)byte);
 
         return;
     }
@@ -209,36 +208,36 @@ void SpectrumStreamParser::takeCharacter (char c) noexcept
 
     switch (stage)
     {
-        case FieldStage::beforeIndex:
-            if (separator)
-                return;
-
-            stage = FieldStage::inIndex;
-            [[fallthrough]];
-
-        case FieldStage::inIndex:
-            if (separator)
-                stage = FieldStage::beforeValue;
-            else
-                index.add (c);
+    case FieldStage::beforeIndex:
+        if (separator)
             return;
 
-        case FieldStage::beforeValue:
-            if (separator)
-                return;
+        stage = FieldStage::inIndex;
+        [[fallthrough]];
 
-            stage = FieldStage::inValue;
-            [[fallthrough]];
+    case FieldStage::inIndex:
+        if (separator)
+            stage = FieldStage::beforeValue;
+        else
+            index.add (c);
+        return;
 
-        case FieldStage::inValue:
-            if (separator)
-                stage = FieldStage::ignoringRest;
-            else
-                value.add (c);
+    case FieldStage::beforeValue:
+        if (separator)
             return;
 
-        case FieldStage::ignoringRest:
-            return;
+        stage = FieldStage::inValue;
+        [[fallthrough]];
+
+    case FieldStage::inValue:
+        if (separator)
+            stage = FieldStage::ignoringRest;
+        else
+            value.add (c);
+        return;
+
+    case FieldStage::ignoringRest:
+        return;
     }
 }
 

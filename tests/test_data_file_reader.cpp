@@ -38,8 +38,8 @@ std::string utf16 (const std::u16string& units, bool bigEndian)
 
     for (char16_t u : units)
     {
-        const char high = (char) (u >> 8), low = (char) (u & 0xff);
-        bytes += bigEndian ? std::string { high, low } : std::string { low, high };
+        const char high = (char)(u >> 8), low = (char)(u & 0xff);
+        bytes += bigEndian ? std::string{high, low} : std::string{low, high};
     }
 
     return bytes;
@@ -47,33 +47,63 @@ std::string utf16 (const std::u16string& units, bool bigEndian)
 
 const std::vector<TextCase>& textCases()
 {
-    static const std::vector<TextCase> cases {
-        { "singleSpaceLines", "3 2.5\n5 -1.25\n", { { 3, 2.5, 0 }, { 5, -1.25, 1 } }, 2 },
-        { "tabs", "3\t2.5\n\t5\t\t-1.25\t\n", { { 3, 2.5, 0 }, { 5, -1.25, 1 } }, 2 },
-        { "runsOfSpacesAndIndentation", "   3     2.5   \n  5 \t -1.25\n", { { 3, 2.5, 0 }, { 5, -1.25, 1 } }, 2 },
-        { "crLf", "3 2.5\r\n5 -1.25\r\n", { { 3, 2.5, 0 }, { 5, -1.25, 1 } }, 2 },
-        { "crLfAfterLoneIndex", "17\r\n4 1\r\n", { { 17, 0.0, 0 }, { 4, 1.0, 1 } }, 2 },
-        { "loneCarriageReturnIsNoSpaceBeforeTheNextLine", "\r\n5 1\n", { { 0, 0.0, 0 }, { 5, 1.0, 1 } }, 2 },
-        { "thirdFieldsIgnored", "3 2.5 99 x\n5 -1.25\t7\n", { { 3, 2.5, 0 }, { 5, -1.25, 1 } }, 2 },
-        { "loneIndexStoresZero", "17\n", { { 17, 0.0, 0 } }, 1 },
-        { "emptyLineStoresZeroInBinZero", "4 8\n\n", { { 4, 8.0, 0 }, { 0, 0.0, 1 } }, 2 },
-        { "blankLineStoresZeroInBinZero", " \t \n", { { 0, 0.0, 0 } }, 1 },
-        { "outOfRangeIndicesStoreNothingButTakeALine", "-1 4\n3000 4\n2998 1\n", { { 2998, 1.0, 2 } }, 3 },
-        { "lastLineWithoutLf", "3 2.5\n8 4", { { 3, 2.5, 0 }, { 8, 4.0, 1 } }, 2 },
-        { "garbageReadsAsZero", "abc def\n12abc 3.5xyz\nx 5\n", { { 0, 0.0, 0 }, { 12, 3.5, 1 }, { 0, 5.0, 2 } }, 3 },
-        { "signsAndOtherSpace", "+7 +2\n\v9 \f-3e1\n", { { 7, 2.0, 0 }, { 9, -30.0, 1 } }, 2 },
-        { "hexIsNoNumber", "0x10 2\n", { { 0, 2.0, 0 } }, 1 },
-        { "longLeadingZeros", std::string (10000, '0') + "5 " + std::string (10000, '0') + "2.5\n", { { 5, 2.5, 0 } }, 1 },
-        { "utf8ByteOrderMarkSkipped", "\xef\xbb\xbf" "4 1.5\n", { { 4, 1.5, 0 } }, 1 },
-        { "byteOrderMarkOnlyAtTheStart", "4 1.5\n\xef\xbb\xbf" "5 2\n", { { 4, 1.5, 0 }, { 0, 2.0, 1 } }, 2 },
-        { "nulEndsTheText", std::string ("4 1.5\n5 2.\0" "75\n6 3\n", 17), { { 4, 1.5, 0 }, { 5, 2.0, 1 } }, 2 },
-        { "nulAtTheStart", std::string ("\0" "4 1.5\n", 7), {}, 0 },
-        { "nonAsciiNeverSeparatesNorCounts", "4 1.5\xc3\xa9\n9\xff 2\n\xc2\xa0" "7 1\n",
-          { { 4, 1.5, 0 }, { 9, 2.0, 1 }, { 0, 1.0, 2 } }, 3 },
-        { "utf16LittleEndian", utf16 (u"4 1.5\n5 2\u00e97\n", false), { { 4, 1.5, 0 }, { 5, 2.0, 1 } }, 2 },
-        { "utf16BigEndianEndsAtZeroUnit", utf16 (std::u16string (u"4 1.5\n\0" u"5 2\n", 11), true), { { 4, 1.5, 0 } }, 1 },
-        { "utf16OddLastByteIgnored", utf16 (u"4 1.5", false) + "7", { { 4, 1.5, 0 } }, 1 },
-        { "emptyText", "", {}, 0 },
+    static const std::vector<TextCase> cases{
+        {"singleSpaceLines", "3 2.5\n5 -1.25\n", {{3, 2.5, 0}, {5, -1.25, 1}}, 2},
+        {"tabs", "3\t2.5\n\t5\t\t-1.25\t\n", {{3, 2.5, 0}, {5, -1.25, 1}}, 2},
+        {"runsOfSpacesAndIndentation", "   3     2.5   \n  5 \t -1.25\n", {{3, 2.5, 0}, {5, -1.25, 1}}, 2},
+        {"crLf", "3 2.5\r\n5 -1.25\r\n", {{3, 2.5, 0}, {5, -1.25, 1}}, 2},
+        {"crLfAfterLoneIndex", "17\r\n4 1\r\n", {{17, 0.0, 0}, {4, 1.0, 1}}, 2},
+        {"loneCarriageReturnIsNoSpaceBeforeTheNextLine", "\r\n5 1\n", {{0, 0.0, 0}, {5, 1.0, 1}}, 2},
+        {"thirdFieldsIgnored", "3 2.5 99 x\n5 -1.25\t7\n", {{3, 2.5, 0}, {5, -1.25, 1}}, 2},
+        {"loneIndexStoresZero", "17\n", {{17, 0.0, 0}}, 1},
+        {"emptyLineStoresZeroInBinZero", "4 8\n\n", {{4, 8.0, 0}, {0, 0.0, 1}}, 2},
+        {"blankLineStoresZeroInBinZero", " \t \n", {{0, 0.0, 0}}, 1},
+        {"outOfRangeIndicesStoreNothingButTakeALine", "-1 4\n3000 4\n2998 1\n", {{2998, 1.0, 2}}, 3},
+        {"lastLineWithoutLf", "3 2.5\n8 4", {{3, 2.5, 0}, {8, 4.0, 1}}, 2},
+        {"garbageReadsAsZero", "abc def\n12abc 3.5xyz\nx 5\n", {{0, 0.0, 0}, {12, 3.5, 1}, {0, 5.0, 2}}, 3},
+        {"signsAndOtherSpace", "+7 +2\n\v9 \f-3e1\n", {{7, 2.0, 0}, {9, -30.0, 1}}, 2},
+        {"hexIsNoNumber", "0x10 2\n", {{0, 2.0, 0}}, 1},
+        {"longLeadingZeros",
+         std::string (10000, '0') + "5 " + std::string (10000, '0') + "2.5\n",
+         {{5, 2.5, 0}},
+         1},
+        {"utf8ByteOrderMarkSkipped",
+         "\xef\xbb\xbf"
+         "4 1.5\n",
+         {{4, 1.5, 0}},
+         1},
+        {"byteOrderMarkOnlyAtTheStart",
+         "4 1.5\n\xef\xbb\xbf"
+         "5 2\n",
+         {{4, 1.5, 0}, {0, 2.0, 1}},
+         2},
+        {"nulEndsTheText",
+         std::string ("4 1.5\n5 2.\0"
+                      "75\n6 3\n",
+                      17),
+         {{4, 1.5, 0}, {5, 2.0, 1}},
+         2},
+        {"nulAtTheStart",
+         std::string ("\0"
+                      "4 1.5\n",
+                      7),
+         {},
+         0},
+        {"nonAsciiNeverSeparatesNorCounts",
+         "4 1.5\xc3\xa9\n9\xff 2\n\xc2\xa0"
+         "7 1\n",
+         {{4, 1.5, 0}, {9, 2.0, 1}, {0, 1.0, 2}},
+         3},
+        {"utf16LittleEndian", utf16 (u"4 1.5\n5 2\u00e97\n", false), {{4, 1.5, 0}, {5, 2.0, 1}}, 2},
+        {"utf16BigEndianEndsAtZeroUnit",
+         utf16 (std::u16string (u"4 1.5\n\0"
+                                u"5 2\n",
+                                11),
+                true),
+         {{4, 1.5, 0}},
+         1},
+        {"utf16OddLastByteIgnored", utf16 (u"4 1.5", false) + "7", {{4, 1.5, 0}}, 1},
+        {"emptyText", "", {}, 0},
     };
 
     return cases;
@@ -84,11 +114,11 @@ void expectCase (const TextCase& c, const Spectrum& s, const std::vector<double>
     std::vector<bool> touched (binCount, false);
 
     for (auto& st : c.stored)
-        touched[(size_t) st.bin] = true;
+        touched[(size_t)st.bin] = true;
 
     for (int b = 0; b < binCount; ++b)
     {
-        if (touched[(size_t) b])
+        if (touched[(size_t)b])
             continue;
 
         ASSERT_EQ (s.bins[b][0], oldReal) << "bin " << b;
@@ -107,7 +137,7 @@ void expectCase (const TextCase& c, const Spectrum& s, const std::vector<double>
         if (! lastForBin)
             continue;
 
-        const double phase = phases[(size_t) st.line];
+        const double phase = phases[(size_t)st.line];
         EXPECT_EQ (s.bins[st.bin][0], st.value * std::cos (phase)) << "bin " << st.bin;
         EXPECT_EQ (s.bins[st.bin][1], st.value * std::sin (phase)) << "bin " << st.bin;
     }
@@ -170,8 +200,8 @@ TEST (SpectrumText, TakesAtMostOneLinePerBinAndNeverLooksAtTheNext)
 
     for (int b = 0; b < binCount; ++b)
     {
-        ASSERT_EQ (s.bins[b][0], (b + 1) * std::cos (phases[(size_t) b]));
-        ASSERT_EQ (s.bins[b][1], (b + 1) * std::sin (phases[(size_t) b]));
+        ASSERT_EQ (s.bins[b][0], (b + 1) * std::cos (phases[(size_t)b]));
+        ASSERT_EQ (s.bins[b][1], (b + 1) * std::sin (phases[(size_t)b]));
     }
 
     // The stream says it is done right after the last line it may take.
@@ -205,10 +235,38 @@ TEST (SpectrumText, StreamingInRandomPiecesGivesTheSameBitsAsTheWholeText)
         texts.push_back (readWholeFile (examplePath (dataFileSuffixes[i])));
 
     // Fuzz from the characters that mean something, plus byte order marks, NULs and non-ASCII.
-    static const std::vector<std::string> pieces { "0", "1", "7", "9", "29", "2998", "3000", " ", "  ", "\t", "\n", "\n",
-                                                   "\r", "\v", ".", "e", "E", "-", "+", "nan", "inf", "n", "i",
-                                                   std::string (1, '\0'), "\xef\xbb\xbf", "\xfe\xff", "\xff\xfe",
-                                                   "\xc3\xa9", "\xff", "x", std::string (40, '0'), "00000001" };
+    static const std::vector<std::string> pieces{"0",
+                                                 "1",
+                                                 "7",
+                                                 "9",
+                                                 "29",
+                                                 "2998",
+                                                 "3000",
+                                                 " ",
+                                                 "  ",
+                                                 "\t",
+                                                 "\n",
+                                                 "\n",
+                                                 "\r",
+                                                 "\v",
+                                                 ".",
+                                                 "e",
+                                                 "E",
+                                                 "-",
+                                                 "+",
+                                                 "nan",
+                                                 "inf",
+                                                 "n",
+                                                 "i",
+                                                 std::string (1, '\0'),
+                                                 "\xef\xbb\xbf",
+                                                 "\xfe\xff",
+                                                 "\xff\xfe",
+                                                 "\xc3\xa9",
+                                                 "\xff",
+                                                 "x",
+                                                 std::string (40, '0'),
+                                                 "00000001"};
     std::mt19937 random (20240611);
     std::uniform_int_distribution<size_t> pick (0, pieces.size() - 1), length (0, 120);
 
@@ -251,15 +309,15 @@ TEST (DataFile, MissingFoldersFifosAndDevicesLeaveTheSpectrumAndTheGeneratorAlon
     {
         std::string path;
         ReadResult expected;
-    } cases[] {
-        { folder.file ("nothing-here.dat"), ReadResult::missing },
-        { folder.file ("no-folder/conf1_min.dat"), ReadResult::missing },
-        { regular + "/conf1_min.dat", ReadResult::missing },
-        { "", ReadResult::missing },
-        { folder.file ("conf1_min.dat"), ReadResult::notAFile },
-        { folder.file ("fifo"), ReadResult::notAFile }, // no writer: must not wait for one
-        { "/dev/zero", ReadResult::notAFile },
-        { "/dev/null", ReadResult::notAFile },
+    } cases[]{
+        {folder.file ("nothing-here.dat"), ReadResult::missing},
+        {folder.file ("no-folder/conf1_min.dat"), ReadResult::missing},
+        {regular + "/conf1_min.dat", ReadResult::missing},
+        {"", ReadResult::missing},
+        {folder.file ("conf1_min.dat"), ReadResult::notAFile},
+        {folder.file ("fifo"), ReadResult::notAFile}, // no writer: must not wait for one
+        {"/dev/zero", ReadResult::notAFile},
+        {"/dev/null", ReadResult::notAFile},
     };
 
     for (const auto& c : cases)
@@ -292,12 +350,12 @@ TEST (DataFile, HugeFilesAreReadOnlyAsFarAsTheyCanMatter)
         off_t size;
         std::vector<Stored> stored;
         int lines;
-    } cases[] {
+    } cases[]{
         // Holes read as NUL bytes, which end the text: the last line is the one cut by the hole.
-        { "lineThenHoles", "5 1.5\n7 2", twoGiB, { { 5, 1.5, 0 }, { 7, 2.0, 1 } }, 2 },
-        { "allLinesThenHoles", fullLines, twoGiB, { { 5, 1.0, 5 }, { 2998, 1.0, 2998 } }, binCount },
+        {"lineThenHoles", "5 1.5\n7 2", twoGiB, {{5, 1.5, 0}, {7, 2.0, 1}}, 2},
+        {"allLinesThenHoles", fullLines, twoGiB, {{5, 1.0, 5}, {2998, 1.0, 2998}}, binCount},
         // A line longer than the scan limit: the rest of the file counts as absent.
-        { "endlessLine", "7 2.5" + std::string (maxScannedBytes, 'x') + "\n8 1\n", 0, { { 7, 2.5, 0 } }, 1 },
+        {"endlessLine", "7 2.5" + std::string (maxScannedBytes, 'x') + "\n8 1\n", 0, {{7, 2.5, 0}}, 1},
     };
 
     const auto phases = phasesAfterSeedOne (binCount);
@@ -317,8 +375,8 @@ TEST (DataFile, HugeFilesAreReadOnlyAsFarAsTheyCanMatter)
 
         for (const auto& st : c.stored)
         {
-            EXPECT_EQ (s.bins[st.bin][0], st.value * std::cos (phases[(size_t) st.line])) << st.bin;
-            EXPECT_EQ (s.bins[st.bin][1], st.value * std::sin (phases[(size_t) st.line])) << st.bin;
+            EXPECT_EQ (s.bins[st.bin][0], st.value * std::cos (phases[(size_t)st.line])) << st.bin;
+            EXPECT_EQ (s.bins[st.bin][1], st.value * std::sin (phases[(size_t)st.line])) << st.bin;
         }
 
         EXPECT_EQ (s.bins[8][0], c.lines == binCount ? std::cos (phases[8]) : oldReal);
@@ -333,7 +391,7 @@ TEST (DataSet, TheExampleFilesLoadWithTheirPrintedValues)
     ReadResult results[fileCount];
 
     for (int i = 0; i < fileCount; ++i)
-        pointers[i] = spectra[(size_t) i].bins.get();
+        pointers[i] = spectra[(size_t)i].bins.get();
 
     std::srand (1);
     EXPECT_EQ (readDataSet (std::string (VELMORA_EXAMPLES_DIR) + "/cmb-tt", pointers, results), fileCount);
@@ -349,12 +407,12 @@ TEST (DataSet, TheExampleFilesLoadWithTheirPrintedValues)
 
     for (int i = 0; i < fileCount; ++i)
         for (int b = 0; b < binCount; ++b)
-            ASSERT_NE (spectra[(size_t) i].bins[b][0], oldReal) << i << " " << b;
+            ASSERT_NE (spectra[(size_t)i].bins[b][0], oldReal) << i << " " << b;
 }
 
 TEST (DataSet, SuffixesFollowConfigurationAndSetting)
 {
-    const char* settings[] { "min", "med", "max" };
+    const char* settings[]{"min", "med", "max"};
 
     for (int n = 1; n <= configurationCount; ++n)
         for (int s = 0; s < settingsPerConfiguration; ++s)
@@ -379,9 +437,9 @@ TEST (DataSet, ANonAsciiFolderLoadsLikeAnAsciiOneAndAMissingFolderChangesNothing
 
     for (int i = 0; i < fileCount; ++i)
     {
-        a[i] = original[(size_t) i].bins.get();
-        b[i] = copied[(size_t) i].bins.get();
-        c[i] = untouched[(size_t) i].bins.get();
+        a[i] = original[(size_t)i].bins.get();
+        b[i] = copied[(size_t)i].bins.get();
+        c[i] = untouched[(size_t)i].bins.get();
     }
 
     std::srand (1);
@@ -390,7 +448,7 @@ TEST (DataSet, ANonAsciiFolderLoadsLikeAnAsciiOneAndAMissingFolderChangesNothing
     ASSERT_EQ (readDataSet (copy.string(), b, results), fileCount);
 
     for (int i = 0; i < fileCount; ++i)
-        EXPECT_TRUE (original[(size_t) i].sameBits (copied[(size_t) i])) << i;
+        EXPECT_TRUE (original[(size_t)i].sameBits (copied[(size_t)i])) << i;
 
     std::srand (1);
     EXPECT_EQ (readDataSet (folder.file ("no such folder"), c, results), 0);
@@ -399,6 +457,6 @@ TEST (DataSet, ANonAsciiFolderLoadsLikeAnAsciiOneAndAMissingFolderChangesNothing
     for (int i = 0; i < fileCount; ++i)
     {
         EXPECT_EQ (results[i], ReadResult::missing);
-        EXPECT_TRUE (untouched[(size_t) i].sameBits (Spectrum())) << i;
+        EXPECT_TRUE (untouched[(size_t)i].sameBits (Spectrum())) << i;
     }
 }
