@@ -1,0 +1,20 @@
+#pragma once
+
+#include "DataFileReader.h"
+#include "engine/EngineConstants.h"
+
+#include <fftw3.h>
+#include <string>
+
+namespace velmora
+{
+// Configuration n (1..5) at setting s (0 min, 1 med, 2 max) is entry 3 * (n - 1) + s. Each begins
+// with a slash so that it follows the folder's path directly.
+extern const char* const dataFileSuffixes[fileCount];
+
+// Reads the fifteen files of a folder, in index order, into spectra[0..14]; results[i] says what
+// became of file i. The folder's path is used byte for byte, whatever characters it holds, and is
+// not checked: a path that names no folder simply has missing files. Returns how many were read.
+int readDataSet (const std::string& folder, fftw_complex* const spectra[fileCount],
+                 ReadResult results[fileCount]);
+} // namespace velmora

@@ -1,0 +1,462 @@
+// The data-file reader: how a file's text becomes bins and phases, what it does with files that are
+// missing, odd or huge, and the fifteen real example files.
+#include "DataTestSupport.h"
+#include "data/DataFileReader.h"
+#include "data/DataSetFiles.h"
+#include "data/SpectrumTextParser.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace velmora;
+using namespace velmora::datatest;
+
+namespace
+{
+struct Stored
+{
+    int bin;
+    double value;
+    int line; // whose phase the bin carries
+};
+
+struct TextCase
+{
+    const char* name;
+    std::string text;
+    std::vector<Stored> stored;
+    int linesTaken;
+};
+
+std::string utf16 (const std::u16string& units, bool bigEndian)
+{
+    std::string bytes = bigEndian ? "\xfe\xff" : "\xff\xfe";
+
+    for (char16_t u : units)
+    {
+        const char high = (char)(u >> 8), low = (char)(u & 0xff);
+        bytes += bigEndian ? std::string{high, low} : std::string{low, high};
+    }
+
+    return bytes;
+}
+
+const std::vector<TextCase>& textCases()
+{
+    static const std::vector<TextCase> cases{
+        {"singleSpaceLines", "3 2.5\n5 -1.25\n", {{3, 2.5, 0}, {5, -1.25, 1}}, 2},
+        {"tabs", "3\t2.5\n\t5\t\t-1.25\t\n", {{3, 2.5, 0}, {5, -1.25, 1}}, 2},
+        {"runsOfSpacesAndIndentation", "   3     2.5   \n  5 \t -1.25\n", {{3, 2.5, 0}, {5, -1.25, 1}}, 2},
+        {"crLf", "3 2.5\r\n5 -1.25\r\n", {{3, 2.5, 0}, {5, -1.25, 1}}, 2},
+        {"crLfAfterLoneIndex", "17\r\n4 1\r\n", {{17, 0.0, 0}, {4, 1.0, 1}}, 2},
+        {"loneCarriageReturnIsNoSpaceBeforeTheNextLine", "\r\n5 1\n", {{0, 0.0, 0}, {5, 1.0, 1}}, 2},
+        {"thirdFieldsIgnored", "3 2.5 99 x\n5 -1.25\t7\n", {{3, 2.5, 0}, {5, -1.25, 1}}, 2},
+        {"loneIndexStoresZero", "17\n", {{17, 0.0, 0}}, 1},
+        {"emptyLineStoresZeroInBinZero", "4 8\n\n", {{4, 8.0, 0}, {0, 0.0, 1}}, 2},
+        {"blankLineStoresZeroInBinZero", " \t \n", {{0, 0.0, 0}}, 1},
+        {"outOfRangeIndicesStoreNothingButTakeALine", "-1 4\n3000 4\n2998 1\n", {{2998, 1.0, 2}}, 3},
+        {"lastLineWithoutLf", "3 2.5\n8 4", {{3, 2.5, 0}, {8, 4.0, 1}}, 2},
+        {"garbageReadsAsZero", "abc def\n12abc 3.5xyz\nx 5\n", {{0, 0.0, 0}, {12, 3.5, 1}, {0, 5.0, 2}}, 3},
+        {"signsAndOtherSpace", "+7 +2\n\v9 \f-3e1\n", {{7, 2.0, 0}, {9, -30.0, 1}}, 2},
+        {"hexIsNoNumber", "0x10 2\n", {{0, 2.0, 0}}, 1},
+        {"longLeadingZeros",
+         std::string (10000, '0') + "5 " + std::string (10000, '0') + "2.5\n",
+         {{5, 2.5, 0}},
+         1},
+        {"utf8ByteOrderMarkSkipped",
+         "\xef\xbb\xbf"
+         "4 1.5\n",
+         {{4, 1.5, 0}},
+         1},
+        {"byteOrderMarkOnlyAtTheStart",
+         "4 1.5\n\xef\xbb\xbf"
+         "5 2\n",
+         {{4, 1.5, 0}, {0, 2.0, 1}},
+         2},
+        {"nulEndsTheText",
+         std::string ("4 1.5\n5 2.\0"
+                      "75\n6 3\n",
+                      17),
+         {{4, 1.5, 0}, {5, 2.0, 1}},
+         2},
+        {"nulAtTheStart",
+         std::string ("\0"
+                      "4 1.5\n",
+                      7),
+         {},
+         0},
+        {"nonAsciiNeverSeparatesNorCounts",
+         "4 1.5\xc3\xa9\n9\xff 2\n\xc2\xa0"
+         "7 1\n",
+         {{4, 1.5, 0}, {9, 2.0, 1}, {0, 1.0, 2}},
+         3},
+        {"utf16LittleEndian", utf16 (u"4 1.5\n5 2\u00e97\n", false), {{4, 1.5, 0}, {5, 2.0, 1}}, 2},
+        {"utf16BigEndianEndsAtZeroUnit",
+         utf16 (std::u16string (u"4 1.5\n\0"
+                                u"5 2\n",
+                                11),
+                true),
+         {{4, 1.5, 0}},
+         1},
+        {"utf16OddLastByteIgnored", utf16 (u"4 1.5", false) + "7", {{4, 1.5, 0}}, 1},
+        {"emptyText", "", {}, 0},
+    };
+
+    return cases;
+}
+
+void expectCase (const TextCase& c, const Spectrum& s, const std::vector<double>& phases)
+{
+    std::vector<bool> touched (binCount, false);
+
+    for (auto& st : c.stored)
+        touched[(size_t)st.bin] = true;
+
+    for (int b = 0; b < binCount; ++b)
+    {
+        if (touched[(size_t)b])
+            continue;
+
+        ASSERT_EQ (s.bins[b][0], oldReal) << "bin " << b;
+        ASSERT_EQ (s.bins[b][1], oldImaginary) << "bin " << b;
+    }
+
+    // A later line for the same bin wins, so check each bin against its last line.
+    for (size_t k = 0; k < c.stored.size(); ++k)
+    {
+        const auto& st = c.stored[k];
+        bool lastForBin = true;
+
+        for (size_t j = k + 1; j < c.stored.size(); ++j)
+            lastForBin = lastForBin && c.stored[j].bin != st.bin;
+
+        if (! lastForBin)
+            continue;
+
+        const double phase = phases[(size_t)st.line];
+        EXPECT_EQ (s.bins[st.bin][0], st.value * std::cos (phase)) << "bin " << st.bin;
+        EXPECT_EQ (s.bins[st.bin][1], st.value * std::sin (phase)) << "bin " << st.bin;
+    }
+}
+
+void feedInRandomChunks (SpectrumStreamParser& parser, const std::string& text, std::mt19937& chunkSizes)
+{
+    std::uniform_int_distribution<size_t> size (0, 17);
+    size_t at = 0;
+
+    while (at < text.size())
+    {
+        const size_t n = std::min (size (chunkSizes), text.size() - at);
+        parser.feed (text.data() + at, n);
+        at += n;
+    }
+
+    parser.finish();
+}
+} // namespace
+
+TEST (SpectrumText, EachCaseStoresItsBinsAtItsLinesPhasesAndDrawsOnePhasePerLine)
+{
+    const auto phases = phasesAfterSeedOne (8);
+
+    for (const auto& c : textCases())
+    {
+        SCOPED_TRACE (c.name);
+        Spectrum s;
+        std::srand (1);
+        parseSpectrumText (c.text.data(), c.text.size(), s.bins.get());
+        EXPECT_EQ (drawsSinceSeedOne(), c.linesTaken);
+        expectCase (c, s, phases);
+
+        Spectrum streamed;
+        std::srand (1);
+        SpectrumStreamParser parser (streamed.bins.get());
+        parser.feed (c.text.data(), c.text.size());
+        parser.finish();
+        EXPECT_EQ (parser.linesTaken(), c.linesTaken);
+        EXPECT_EQ (drawsSinceSeedOne(), c.linesTaken);
+        expectCase (c, streamed, phases);
+    }
+}
+
+TEST (SpectrumText, TakesAtMostOneLinePerBinAndNeverLooksAtTheNext)
+{
+    std::string text;
+
+    for (int b = 0; b < binCount; ++b)
+        text += std::to_string (b) + " " + std::to_string (b + 1) + "\n";
+
+    text += "5 99\n6 99\n";
+
+    const auto phases = phasesAfterSeedOne (binCount);
+    Spectrum s;
+    std::srand (1);
+    parseSpectrumText (text.data(), text.size(), s.bins.get());
+    EXPECT_EQ (drawsSinceSeedOne(), binCount);
+
+    for (int b = 0; b < binCount; ++b)
+    {
+        ASSERT_EQ (s.bins[b][0], (b + 1) * std::cos (phases[(size_t)b]));
+        ASSERT_EQ (s.bins[b][1], (b + 1) * std::sin (phases[(size_t)b]));
+    }
+
+    // The stream says it is done right after the last line it may take.
+    Spectrum streamed;
+    SpectrumStreamParser parser (streamed.bins.get());
+    const size_t cut = text.size() - std::string ("5 99\n6 99\n").size();
+    EXPECT_FALSE (parser.feed (text.data(), cut));
+    EXPECT_EQ (parser.linesTaken(), binCount);
+}
+
+TEST (SpectrumText, AReloadWithFewerBinsKeepsTheOthers)
+{
+    Spectrum s;
+    std::srand (1);
+    parseSpectrumText ("1 10\n2 20\n3 30\n", 15, s.bins.get());
+    const double bin1Real = s.bins[1][0], bin3Imaginary = s.bins[3][1];
+
+    parseSpectrumText ("2 -5\n", 5, s.bins.get());
+
+    EXPECT_EQ (s.bins[1][0], bin1Real);
+    EXPECT_EQ (s.bins[3][1], bin3Imaginary);
+    EXPECT_NEAR (std::hypot (s.bins[2][0], s.bins[2][1]), 5.0, 1e-12);
+    EXPECT_EQ (s.bins[4][0], oldReal);
+}
+
+TEST (SpectrumText, StreamingInRandomPiecesGivesTheSameBitsAsTheWholeText)
+{
+    std::vector<std::string> texts;
+
+    for (int i = 0; i < fileCount; ++i)
+        texts.push_back (readWholeFile (examplePath (dataFileSuffixes[i])));
+
+    // Fuzz from the characters that mean something, plus byte order marks, NULs and non-ASCII.
+    static const std::vector<std::string> pieces{"0",
+                                                 "1",
+                                                 "7",
+                                                 "9",
+                                                 "29",
+                                                 "2998",
+                                                 "3000",
+                                                 " ",
+                                                 "  ",
+                                                 "\t",
+                                                 "\n",
+                                                 "\n",
+                                                 "\r",
+                                                 "\v",
+                                                 ".",
+                                                 "e",
+                                                 "E",
+                                                 "-",
+                                                 "+",
+                                                 "nan",
+                                                 "inf",
+                                                 "n",
+                                                 "i",
+                                                 std::string (1, '\0'),
+                                                 "\xef\xbb\xbf",
+                                                 "\xfe\xff",
+                                                 "\xff\xfe",
+                                                 "\xc3\xa9",
+                                                 "\xff",
+                                                 "x",
+                                                 std::string (40, '0'),
+                                                 "00000001"};
+    std::mt19937 random (20240611);
+    std::uniform_int_distribution<size_t> pick (0, pieces.size() - 1), length (0, 120);
+
+    for (int i = 0; i < 3000; ++i)
+    {
+        std::string text;
+        const size_t n = length (random) * (i % 50 == 0 ? 60 : 1);
+
+        for (size_t k = 0; k < n; ++k)
+            text += pieces[pick (random)];
+
+        texts.push_back (text);
+    }
+
+    for (size_t t = 0; t < texts.size(); ++t)
+    {
+        Spectrum whole, streamed;
+        std::srand (1);
+        parseSpectrumText (texts[t].data(), texts[t].size(), whole.bins.get());
+        const int wholeDraws = drawsSinceSeedOne();
+
+        std::srand (1);
+        SpectrumStreamParser parser (streamed.bins.get());
+        feedInRandomChunks (parser, texts[t], random);
+
+        ASSERT_EQ (drawsSinceSeedOne(), wholeDraws) << "text " << t;
+        ASSERT_EQ (parser.linesTaken(), wholeDraws) << "text " << t;
+        ASSERT_TRUE (whole.sameBits (streamed)) << "text " << t;
+    }
+}
+
+TEST (DataFile, MissingFoldersFifosAndDevicesLeaveTheSpectrumAndTheGeneratorAlone)
+{
+    TempFolder folder;
+    ASSERT_EQ (mkfifo (folder.file ("fifo").c_str(), 0600), 0);
+    std::filesystem::create_directory (folder.file ("conf1_min.dat"));
+    const std::string regular = folder.write ("plain", "3 1\n");
+
+    const struct
+    {
+        std::string path;
+        ReadResult expected;
+    } cases[]{
+        {folder.file ("nothing-here.dat"), ReadResult::missing},
+        {folder.file ("no-folder/conf1_min.dat"), ReadResult::missing},
+        {regular + "/conf1_min.dat", ReadResult::missing},
+        {"", ReadResult::missing},
+        {folder.file ("conf1_min.dat"), ReadResult::notAFile},
+        {folder.file ("fifo"), ReadResult::notAFile}, // no writer: must not wait for one
+        {"/dev/zero", ReadResult::notAFile},
+        {"/dev/null", ReadResult::notAFile},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.path);
+        Spectrum s, untouched;
+        std::srand (1);
+        EXPECT_EQ (readSpectrumFile (c.path, s.bins.get()), c.expected);
+        EXPECT_EQ (drawsSinceSeedOne(), 0);
+        EXPECT_TRUE (s.sameBits (untouched));
+    }
+
+    EXPECT_STREQ (describe (ReadResult::missing), "missing");
+    EXPECT_STREQ (describe (ReadResult::notAFile), "not a regular file");
+}
+
+TEST (DataFile, HugeFilesAreReadOnlyAsFarAsTheyCanMatter)
+{
+    TempFolder folder;
+    constexpr off_t twoGiB = off_t (2) << 30;
+
+    std::string fullLines;
+    for (int b = 0; b <= binCount; ++b)
+        fullLines += std::to_string (b == binCount ? 5 : b) + " 1\n";
+
+    const struct
+    {
+        const char* name;
+        std::string head;
+        off_t size;
+        std::vector<Stored> stored;
+        int lines;
+    } cases[]{
+        // Holes read as NUL bytes, which end the text: the last line is the one cut by the hole.
+        {"lineThenHoles", "5 1.5\n7 2", twoGiB, {{5, 1.5, 0}, {7, 2.0, 1}}, 2},
+        {"allLinesThenHoles", fullLines, twoGiB, {{5, 1.0, 5}, {2998, 1.0, 2998}}, binCount},
+        // A line longer than the scan limit: the rest of the file counts as absent.
+        {"endlessLine", "7 2.5" + std::string (maxScannedBytes, 'x') + "\n8 1\n", 0, {{7, 2.5, 0}}, 1},
+    };
+
+    const auto phases = phasesAfterSeedOne (binCount);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const std::string path = folder.write (c.name, c.head);
+
+        if (c.size > 0)
+            ASSERT_EQ (truncate (path.c_str(), c.size), 0);
+
+        Spectrum s;
+        std::srand (1);
+        EXPECT_EQ (readSpectrumFile (path, s.bins.get()), ReadResult::read);
+        EXPECT_EQ (drawsSinceSeedOne(), c.lines);
+
+        for (const auto& st : c.stored)
+        {
+            EXPECT_EQ (s.bins[st.bin][0], st.value * std::cos (phases[(size_t)st.line])) << st.bin;
+            EXPECT_EQ (s.bins[st.bin][1], st.value * std::sin (phases[(size_t)st.line])) << st.bin;
+        }
+
+        EXPECT_EQ (s.bins[8][0], c.lines == binCount ? std::cos (phases[8]) : oldReal);
+        std::filesystem::remove (path);
+    }
+}
+
+TEST (DataSet, TheExampleFilesLoadWithTheirPrintedValues)
+{
+    std::vector<Spectrum> spectra (fileCount);
+    fftw_complex* pointers[fileCount];
+    ReadResult results[fileCount];
+
+    for (int i = 0; i < fileCount; ++i)
+        pointers[i] = spectra[(size_t)i].bins.get();
+
+    std::srand (1);
+    EXPECT_EQ (readDataSet (std::string (VELMORA_EXAMPLES_DIR) + "/cmb-tt", pointers, results), fileCount);
+    EXPECT_EQ (drawsSinceSeedOne (fileCount * binCount), fileCount * binCount);
+
+    for (auto r : results)
+        EXPECT_EQ (r, ReadResult::read);
+
+    const auto& conf4Med = spectra[10].bins;
+    EXPECT_NEAR (std::hypot (conf4Med[221][0], conf4Med[221][1]) / 5.863817e+03, 1.0, 1e-15);
+    EXPECT_EQ (std::hypot (conf4Med[0][0], conf4Med[0][1]), 0.0);
+    EXPECT_EQ (std::hypot (conf4Med[1][0], conf4Med[1][1]), 0.0);
+
+    for (int i = 0; i < fileCount; ++i)
+        for (int b = 0; b < binCount; ++b)
+            ASSERT_NE (spectra[(size_t)i].bins[b][0], oldReal) << i << " " << b;
+}
+
+TEST (DataSet, SuffixesFollowConfigurationAndSetting)
+{
+    const char* settings[]{"min", "med", "max"};
+
+    for (int n = 1; n <= configurationCount; ++n)
+        for (int s = 0; s < settingsPerConfiguration; ++s)
+            EXPECT_EQ (std::string (dataFileSuffixes[3 * (n - 1) + s]),
+                       "/conf" + std::to_string (n) + "_" + settings[s] + ".dat");
+}
+
+TEST (DataSet, ANonAsciiFolderLoadsLikeAnAsciiOneAndAMissingFolderChangesNothing)
+{
+    TempFolder folder;
+    const auto copy = folder.path / "Daten-\xce\xa9-\xc3\xa9";
+    std::filesystem::create_directory (copy);
+
+    for (auto* suffix : dataFileSuffixes)
+        std::filesystem::copy_file (examplePath (suffix), copy.string() + suffix);
+
+    std::vector<Spectrum> original (fileCount), copied (fileCount), untouched (fileCount);
+    fftw_complex* a[fileCount];
+    fftw_complex* b[fileCount];
+    fftw_complex* c[fileCount];
+    ReadResult results[fileCount];
+
+    for (int i = 0; i < fileCount; ++i)
+    {
+        a[i] = original[(size_t)i].bins.get();
+        b[i] = copied[(size_t)i].bins.get();
+        c[i] = untouched[(size_t)i].bins.get();
+    }
+
+    std::srand (1);
+    ASSERT_EQ (readDataSet (std::string (VELMORA_EXAMPLES_DIR) + "/cmb-tt", a, results), fileCount);
+    std::srand (1);
+    ASSERT_EQ (readDataSet (copy.string(), b, results), fileCount);
+
+    for (int i = 0; i < fileCount; ++i)
+        EXPECT_TRUE (original[(size_t)i].sameBits (copied[(size_t)i])) << i;
+
+    std::srand (1);
+    EXPECT_EQ (readDataSet (folder.file ("no such folder"), c, results), 0);
+    EXPECT_EQ (drawsSinceSeedOne(), 0);
+
+    for (int i = 0; i < fileCount; ++i)
+    {
+        EXPECT_EQ (results[i], ReadResult::missing);
+        EXPECT_TRUE (untouched[(size_t)i].sameBits (Spectrum())) << i;
+    }
+}
