@@ -1,6 +1,7 @@
 #include "CMBComponent.h"
 
 #include "OldSchoolLook.h"
+#include "audio/AudioOutput.h"
 #include "engine/EngineState.h"
 
 #include <cstdlib>
@@ -67,6 +68,7 @@ CMBComponent::CMBComponent()
     remoteBlendSlider = blendSlider.get();
 
     // Audio set-up and the remote-control server start here, before the transforms.
+    initialiseAudio();
 
     allocateTransforms();
 
@@ -117,6 +119,7 @@ CMBComponent::~CMBComponent()
     loadButton.reset();
 
     // The spectrum view is deleted here, then the audio output is closed.
+    closeAudio();
 
     releaseTransforms();
 }
@@ -166,8 +169,12 @@ void CMBComponent::resized()
     loadButton->setBounds (5, 310, 71, 24);
 }
 
-void CMBComponent::buttonClicked (juce::Button*)
+void CMBComponent::buttonClicked (juce::Button* button)
 {
+    if (button == playButton.get())
+        startPlayback();
+    else if (button == stopButton.get())
+        stopPlayback();
 }
 
 void CMBComponent::sliderValueChanged (juce::Slider*)
