@@ -55,8 +55,8 @@ void initialiseAudio()
     std::fflush (stdout);
 
     // Without a device PortAudio has no PaDeviceInfo to give, so the latency stays 0.
-    const PaDeviceInfo* info = outputParameters.device != paNoDevice ? Pa_GetDeviceInfo (outputParameters.device)
-                                                                      : nullptr;
+    const PaDeviceInfo* info =
+        outputParameters.device != paNoDevice ? Pa_GetDeviceInfo (outputParameters.device) : nullptr;
     haveOutputDevice = info != nullptr;
 
     outputParameters.sampleFormat = paFloat32;

@@ -23,5 +23,6 @@ void stopPlayback();
 void closeAudio();
 
 int audioCallback (const void* input, void* output, unsigned long frameCount,
-                   const PaStreamCallbackTimeInfo* timeInfo, PaStreamCallbackFlags statusFlags, void* userData);
+                   const PaStreamCallbackTimeInfo* timeInfo, PaStreamCallbackFlags statusFlags,
+                   void* userData);
 } // namespace velmora

@@ -165,7 +165,8 @@ RecordingDevice::RecordingDevice()
             return;
         }
 
-        serverReady = finishedWithSuccess (startChild ({ "pactl", "info" }, scratch.file ("pactl.log")), 5000);
+        const auto pactl = startChild ({ "pactl", "info" }, scratch.file ("pactl.log"));
+        serverReady = finishedWithSuccess (pactl, 5000);
 
         if (! serverReady)
             sleepMs (100);

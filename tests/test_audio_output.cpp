@@ -283,7 +283,8 @@ TEST_F (AudioOutputTest, SetUpAndShutdownCanRepeatAsPanelsComeAndGo)
     EXPECT_EQ (outputParameters.sampleFormat, paFloat32);
     EXPECT_EQ (outputParameters.hostApiSpecificStreamInfo, nullptr);
     ASSERT_NE (Pa_GetDeviceInfo (outputParameters.device), nullptr);
-    EXPECT_EQ (outputParameters.suggestedLatency, Pa_GetDeviceInfo (outputParameters.device)->defaultLowOutputLatency);
+    const auto* info = Pa_GetDeviceInfo (outputParameters.device);
+    EXPECT_EQ (outputParameters.suggestedLatency, info->defaultLowOutputLatency);
 
     startPlayback();
     EXPECT_NE (outputStream, nullptr);

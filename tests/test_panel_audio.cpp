@@ -50,7 +50,8 @@ TEST_F (PanelAudioTest, PlayButtonStartsTheStreamAndStopButtonEndsIt)
     const auto start = playPosition.load();
     panel->playButton->triggerClick();
     ASSERT_TRUE (guitest::runMessageLoopUntil ([] { return outputStream != nullptr; }));
-    ASSERT_TRUE (guitest::runMessageLoopUntil ([start] { return playedAtLeast (start, 2 * framesPerBuffer); }, 20000));
+    ASSERT_TRUE (
+        guitest::runMessageLoopUntil ([start] { return playedAtLeast (start, 2 * framesPerBuffer); }, 20000));
 
     panel->stopButton->triggerClick();
     ASSERT_TRUE (guitest::runMessageLoopUntil ([] { return outputStream == nullptr; }));

@@ -31,18 +31,19 @@ TEST (PlaybackHandoverTest, ReaderOnlyEverHoldsWholeLoopsInPublishingOrder)
     auto handover = std::make_unique<PlaybackHandover>();
     std::atomic<bool> writerDone { false };
 
-    std::thread writer ([&]
-                        {
-                            std::vector<double> loop (loopLength);
+    std::thread writer (
+        [&]
+        {
+            std::vector<double> loop (loopLength);
 
-                            for (int n = 1; n <= publishCount; ++n)
-                            {
-                                std::fill (loop.begin(), loop.end(), (double) n);
-                                handover->publish (loop.data());
-                            }
+            for (int n = 1; n <= publishCount; ++n)
+            {
+                std::fill (loop.begin(), loop.end(), (double) n);
+                handover->publish (loop.data());
+            }
 
-                            writerDone.store (true);
-                        });
+            writerDone.store (true);
+        });
 
     double last = 0.0;
     int torn = 0, backwards = 0, acquisitions = 0, distinct = 0;
@@ -71,7 +72,8 @@ TEST (PlaybackHandoverTest, ReaderOnlyEverHoldsWholeLoopsInPublishingOrder)
     EXPECT_EQ (torn, 0);
     EXPECT_EQ (backwards, 0);
     EXPECT_EQ (last, (double) publishCount);
-    EXPECT_GT (distinct, 1) << "the reader never saw the writer at work (" << acquisitions << " acquisitions)";
+    EXPECT_GT (distinct, 1) << "the reader never saw the writer at work (" << acquisitions
+                            << " acquisitions)";
 }
 
 TEST (PlaybackHandoverTest, ReaderKeepsItsLoopUntilItAsksAgain)
