@@ -12,6 +12,8 @@ constexpr int hopSize = transformSize / 2;           // 2998 samples between seg
 constexpr int loopLength = segmentCount * hopSize;   // 17988 samples: three seconds
 constexpr int peakListLength = 100; // entries per file in each peak table
 constexpr double sampleRate = 5996.0;
+constexpr int framesPerBuffer = 1024;  // frames in every buffer of the output stream
+constexpr int outputChannelCount = 2;  // both channels carry the same signal
 
 constexpr int configurationCount = fileCount / 3;    // "omega vacuum" file numbers 1..5
 constexpr int settingsPerConfiguration = 3;          // "omega baryon" min, med, max

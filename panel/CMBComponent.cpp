@@ -1,6 +1,7 @@
 #include "CMBComponent.h"
 
 #include "OldSchoolLook.h"
+#include "audio/AudioOutput.h"
 #include "engine/EngineState.h"
 #include "osc/OscServer.h"
 
@@ -69,8 +70,7 @@ CMBComponent::CMBComponent()
     remoteFileNumberSlider = fileNumberSlider.get();
     remoteBlendSlider = blendSlider.get();
 
-    // Audio set-up starts here.
-
+    initialiseAudio();
     startOscServer();
 
     allocateTransforms();
@@ -127,7 +127,7 @@ CMBComponent::~CMBComponent()
     spectrumView = nullptr; // no blend may reach the view once it is going
     spectrumCanvas.reset();
 
-    // The audio output is closed here.
+    closeAudio();
 
     releaseTransforms();
 }
@@ -178,8 +178,12 @@ void CMBComponent::resized()
     spectrumCanvas->setBounds (10, 10, 500, 200);
 }
 
-void CMBComponent::buttonClicked (juce::Button*)
+void CMBComponent::buttonClicked (juce::Button* button)
 {
+    if (button == playButton.get())
+        startPlayback();
+    else if (button == stopButton.get())
+        stopPlayback();
 }
 
 void CMBComponent::sliderValueChanged (juce::Slider*)

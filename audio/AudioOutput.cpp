@@ -1,0 +1,186 @@
+#include "AudioOutput.h"
+
+#include "engine/EngineState.h"
+#include "engine/PlaybackHandover.h"
+
+#include <cstdio>
+
+namespace velmora
+{
+PaStreamParameters outputParameters {};
+PaStream* outputStream = nullptr;
+
+namespace
+{
+// Whether Pa_Initialize has run, and how it went. A failed start-up is remembered so that
+// nothing later calls into an uninitialised PortAudio, and Pa_Terminate is only ever paired
+// with a successful Pa_Initialize.
+enum class PortAudioState
+{
+    down,
+    up,
+    failed
+};
+
+PortAudioState portAudio = PortAudioState::down;
+bool haveOutputDevice = false;
+
+void sayOnStderr (const char* what)
+{
+    std::fprintf (stderr, "Velmora: %s\n", what);
+    std::fflush (stderr);
+}
+
+void sayOnStderr (const char* what, PaError error)
+{
+    std::fprintf (stderr, "Velmora: %s (%s)\n", what, Pa_GetErrorText (error));
+    std::fflush (stderr);
+}
+} // namespace
+
+void initialiseAudio()
+{
+    // A second set-up while the first still stands would unbalance Pa_Initialize and
+    // Pa_Terminate; the first one's parameters remain in force.
+    if (portAudio != PortAudioState::down)
+        return;
+
+    const auto error = Pa_Initialize();
+    portAudio = error == paNoError ? PortAudioState::up : PortAudioState::failed;
+
+    outputParameters.device = portAudio == PortAudioState::up ? Pa_GetDefaultOutputDevice() : paNoDevice;
+    outputParameters.channelCount = outputChannelCount;
+
+    std::printf ("Outputting on %d channels\n", outputParameters.channelCount);
+    std::fflush (stdout);
+
+    // Without a device PortAudio has no PaDeviceInfo to give, so the latency stays 0.
+    const PaDeviceInfo* info =
+        outputParameters.device != paNoDevice ? Pa_GetDeviceInfo (outputParameters.device) : nullptr;
+    haveOutputDevice = info != nullptr;
+
+    outputParameters.sampleFormat = paFloat32;
+    outputParameters.suggestedLatency = haveOutputDevice ? info->defaultLowOutputLatency : 0.0;
+    outputParameters.hostApiSpecificStreamInfo = nullptr;
+
+    if (portAudio == PortAudioState::failed)
+        sayOnStderr ("PortAudio could not be initialised; there will be no sound", error);
+    else if (! haveOutputDevice)
+        sayOnStderr ("no audio output device; there will be no sound");
+}
+
+void startPlayback()
+{
+    if (portAudio != PortAudioState::up)
+    {
+        sayOnStderr ("no audio: PortAudio is not initialised, so Play does nothing");
+        return;
+    }
+
+    // The one handle must never lose a running stream, and a second stream would give
+    // playPosition a second writer: Play while playing keeps what is playing.
+    if (outputStream != nullptr)
+    {
+        sayOnStderr ("already playing; Play does nothing");
+        return;
+    }
+
+    if (! haveOutputDevice)
+    {
+        sayOnStderr ("no audio output device, so Play does nothing");
+        return;
+    }
+
+    auto error = Pa_OpenStream (&outputStream, nullptr, &outputParameters, sampleRate,
+                                (unsigned long) framesPerBuffer, paNoFlag, audioCallback, nullptr);
+
+    if (error != paNoError)
+    {
+        outputStream = nullptr; // whatever PortAudio left there is not a usable stream
+        sayOnStderr ("the audio stream could not be opened; Play does nothing", error);
+        return;
+    }
+
+    error = Pa_StartStream (outputStream);
+
+    if (error != paNoError)
+    {
+        Pa_CloseStream (outputStream);
+        outputStream = nullptr;
+        sayOnStderr ("the audio stream could not be started; Play does nothing", error);
+    }
+}
+
+void stopPlayback()
+{
+    if (outputStream == nullptr)
+        return;
+
+    // Stop lets the buffers already handed to the device play out; close follows either way.
+    auto error = Pa_StopStream (outputStream);
+
+    if (error != paNoError)
+        sayOnStderr ("the audio stream did not stop cleanly", error);
+
+    error = Pa_CloseStream (outputStream);
+    outputStream = nullptr;
+
+    if (error != paNoError)
+        sayOnStderr ("the audio stream did not close cleanly", error);
+}
+
+void closeAudio()
+{
+    // Shutdown does not wait for a running stream to drain: closing aborts it.
+    if (outputStream != nullptr)
+    {
+        const auto error = Pa_CloseStream (outputStream);
+        outputStream = nullptr;
+
+        if (error != paNoError)
+            sayOnStderr ("the audio stream did not close cleanly", error);
+    }
+
+    if (portAudio == PortAudioState::up)
+    {
+        const auto error = Pa_Terminate();
+
+        if (error != paNoError)
+            sayOnStderr ("PortAudio did not shut down cleanly", error);
+    }
+
+    portAudio = PortAudioState::down;
+    haveOutputDevice = false;
+}
+
+int audioCallback (const void*, void* output, unsigned long frameCount, const PaStreamCallbackTimeInfo*,
+                   PaStreamCallbackFlags, void*)
+{
+    if (frameCount == 0)
+        return paContinue;
+
+    // One loop and one gain for the whole buffer: a blend or a move of the master slider is
+    // heard from the start of the next buffer, never from the middle of one.
+    const double* loop = playbackHandover.acquireLatest();
+    const double gain = (double) masterGain.load (std::memory_order_relaxed);
+
+    // This thread is the only writer of playPosition, so relaxed order is enough.
+    int32_t p = playPosition.load (std::memory_order_relaxed);
+    const int channels = outputParameters.channelCount;
+    auto* out = static_cast<float*> (output);
+
+    for (unsigned long j = 0; j < frameCount; ++j)
+    {
+        const auto sample = (float) (gain * loop[p]);
+
+        for (int c = 0; c < channels; ++c)
+            *out++ = sample;
+
+        if (++p >= loopLength)
+            p = 0;
+    }
+
+    playPosition.store (p, std::memory_order_relaxed);
+    return paContinue;
+}
+} // namespace velmora

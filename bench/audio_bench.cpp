@@ -1,0 +1,34 @@
+// The cost of one 1024-frame buffer of the output callback: the hand-over, the gain, the
+// interleaved stores and the wrap, as PortAudio's thread pays it for every 171 ms of sound.
+#include "audio/AudioOutput.h"
+#include "engine/EngineState.h"
+#include "engine/PlaybackHandover.h"
+
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+using namespace velmora;
+
+static void BM_audioCallback (benchmark::State& state)
+{
+    std::vector<double> loop (loopLength);
+
+    for (int i = 0; i < loopLength; ++i)
+        loop[(size_t) i] = (i % 200) / 100.0 - 1.0;
+
+    playbackHandover.publish (loop.data());
+    masterGain.store (0.5f);
+    outputParameters.channelCount = outputChannelCount;
+    std::vector<float> out ((size_t) framesPerBuffer * outputChannelCount);
+
+    for (auto _ : state)
+    {
+        audioCallback (nullptr, out.data(), (unsigned long) framesPerBuffer, nullptr, 0, nullptr);
+        benchmark::DoNotOptimize (out.data());
+        benchmark::ClobberMemory();
+    }
+
+    state.SetItemsProcessed (state.iterations() * framesPerBuffer);
+}
+BENCHMARK (BM_audioCallback);

@@ -1,0 +1,111 @@
+// What the audio output does when the machine gives it nothing to play on: PortAudio that will
+// not start, no output device at all, a device that refuses the stream. Each case is a real
+// ALSA configuration; the program must keep running, say what happened on standard error, and
+// keep every operation safe. ctest runs each test in a process of its own.
+#include "AudioCapture.h"
+#include "audio/AudioOutput.h"
+#include "engine/EngineState.h"
+
+#include <gtest/gtest.h>
+
+using namespace velmora;
+using namespace velmora::audiotest;
+
+namespace
+{
+bool says (const std::string& text, const std::string& what)
+{
+    return text.find (what) != std::string::npos;
+}
+
+class AudioFailureTest : public ::testing::Test
+{
+protected:
+    void useConfiguration (const std::string& text)
+    {
+        scratch.write ("asound.conf", text);
+        useAlsaConfiguration (scratch.file ("asound.conf"));
+    }
+
+    void TearDown() override { closeAudio(); }
+
+    ScratchFolder scratch;
+};
+
+TEST_F (AudioFailureTest, WithoutPortAudioEveryOperationIsASafeNoOp)
+{
+    useConfiguration ("pcm.!default {\n    type file\n"); // unreadable: PortAudio's ALSA set-up fails
+
+    CapturedOutput out (1);
+    CapturedOutput err (2);
+
+    initialiseAudio();
+    EXPECT_EQ (out.text(), "Outputting on 2 channels\n");
+    EXPECT_TRUE (says (err.text(), "Velmora: PortAudio could not be initialised")) << err.text();
+    EXPECT_EQ (outputParameters.device, paNoDevice);
+
+    startPlayback();
+    EXPECT_EQ (outputStream, nullptr);
+    EXPECT_TRUE (says (err.text(), "Velmora: no audio")) << err.text();
+
+    stopPlayback();
+    closeAudio();
+    closeAudio();
+    EXPECT_EQ (outputStream, nullptr);
+    EXPECT_EQ (out.text(), "Outputting on 2 channels\n") << "only the set-up line goes to standard output";
+}
+
+TEST_F (AudioFailureTest, WithoutAnOutputDevicePlaySaysSoAndDoesNothing)
+{
+    useConfiguration ("pcm.!default { type hw card 99 }\n"); // a card this machine does not have
+
+    CapturedOutput out (1);
+    CapturedOutput err (2);
+
+    initialiseAudio();
+    EXPECT_EQ (out.text(), "Outputting on 2 channels\n");
+    EXPECT_EQ (outputParameters.device, paNoDevice);
+    EXPECT_EQ (outputParameters.channelCount, 2);
+    EXPECT_TRUE (says (err.text(), "Velmora: no audio output device; there will be no sound")) << err.text();
+
+    startPlayback();
+    EXPECT_EQ (outputStream, nullptr);
+    EXPECT_TRUE (says (err.text(), "Velmora: no audio output device, so Play does nothing")) << err.text();
+
+    stopPlayback();
+    EXPECT_EQ (outputStream, nullptr);
+    closeAudio();
+    EXPECT_EQ (Pa_GetDeviceCount(), paNotInitialized) << "PortAudio itself did start, and was ended";
+}
+
+TEST_F (AudioFailureTest, AStreamThatWillNotOpenIsNeverUsed)
+{
+    // A default device with a single channel: PortAudio refuses a two-channel stream on it.
+    useConfiguration ("pcm.!default {\n"
+                      "    type multi\n"
+                      "    slaves.a.pcm { type null }\n"
+                      "    slaves.a.channels 1\n"
+                      "    bindings.0.slave a\n"
+                      "    bindings.0.channel 0\n"
+                      "}\n");
+
+    CapturedOutput err (2);
+    initialiseAudio();
+    ASSERT_NE (outputParameters.device, paNoDevice);
+
+    startPlayback();
+    EXPECT_EQ (outputStream, nullptr);
+    EXPECT_TRUE (says (err.text(), "Velmora: the audio stream could not be opened; Play does nothing"))
+        << err.text();
+
+    // Pressing Play again tries again rather than taking the failed stream for a running one.
+    startPlayback();
+    EXPECT_EQ (outputStream, nullptr);
+    EXPECT_FALSE (says (err.text(), "already playing")) << err.text();
+
+    stopPlayback();
+    closeAudio();
+    EXPECT_EQ (outputStream, nullptr);
+    EXPECT_EQ (playPosition.load(), 0) << "no callback ever ran";
+}
+} // namespace
