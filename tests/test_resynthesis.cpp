@@ -529,3 +529,60 @@ TEST_F (Resynthesis, WhenEverythingIsFilteredOutTheLoopsAreSilentNotNaN)
                 ASSERT_EQ (sample, 0.0);
     }
 }
+
+TEST (RandomPhases, DrawnInBulkTheyAreTheNumbersOfSingleDrawsAndTheGeneratorMovesAsFar)
+{
+    struct Case
+    {
+        unsigned seed;
+        int count, stride;
+    };
+
+    const Case cases[] { { 1, 0, 1 }, { 1, 1, 1 }, { 2, 7, 2 }, { 3, binCount, 2 }, { 4, drawsPerRun, 1 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (::testing::Message() << "seed " << c.seed << ", " << c.count << " every " << c.stride);
+        std::vector<double> single ((size_t) c.count), bulk ((size_t) (c.count * c.stride), -99.0);
+
+        std::srand (c.seed);
+        std::rand(); // not at the start of the sequence
+
+        for (auto& phase : single)
+            phase = randomPhase();
+
+        const int nextAfterSingle = std::rand();
+
+        std::srand (c.seed);
+        std::rand();
+        drawRandomPhases (bulk.data(), c.count, c.stride);
+        EXPECT_EQ (std::rand(), nextAfterSingle);
+
+        for (int i = 0; i < c.count; ++i)
+        {
+            ASSERT_EQ (bulk[(size_t) (i * c.stride)], single[(size_t) i]) << i;
+
+            for (int gap = 1; gap < c.stride; ++gap)
+                ASSERT_EQ (bulk[(size_t) (i * c.stride + gap)], -99.0);
+        }
+    }
+}
+
+TEST (RandomPhases, FollowAGeneratorThatWasGivenAStateArrayOfAnotherSize)
+{
+    alignas (int32_t) static char smallState[32];
+    char* const original = initstate (9, smallState, sizeof (smallState));
+    std::vector<double> single (1000), bulk (1000);
+
+    for (auto& phase : single)
+        phase = randomPhase();
+
+    const int nextAfterSingle = std::rand();
+    initstate (9, smallState, sizeof (smallState));
+    drawRandomPhases (bulk.data(), (int) bulk.size(), 1);
+    const int nextAfterBulk = std::rand();
+    setstate (original);
+
+    EXPECT_EQ (bulk, single);
+    EXPECT_EQ (nextAfterBulk, nextAfterSingle);
+}
