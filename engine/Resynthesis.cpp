@@ -57,10 +57,7 @@ void filterMagnitudes (int file)
 // buildSegment turns them into bins; that keeps the draws in order on one thread.
 void drawPhases (int file, int segment)
 {
-    fftw_complex* bins = segmentSpectra[file][segment];
-
-    for (int b = 0; b < binCount; ++b)
-        bins[b][0] = randomPhase();
+    drawRandomPhases (&segmentSpectra[file][segment][0][0], binCount, 2);
 }
 
 void windowFrame (int file, int segment)
@@ -115,16 +112,44 @@ void overlapAddFile (int file)
     }
 }
 
+double largestMagnitude (const double* samples, int count)
+{
+    double largest = 0.0;
+
+    for (int i = 0; i < count; ++i)
+        largest = std::fabs (samples[i]) > largest ? std::fabs (samples[i]) : largest;
+
+    return largest;
+}
+
+void divideLoopsBy (double peak)
+{
+    // Everything filtered out: the loops stay silent rather than becoming 0/0.
+    if (peak == 0.0)
+        return;
+
+    for (auto& loop : loops)
+        for (double& sample : loop)
+            sample /= peak;
+}
+
 // The message thread draws the phases file by file and opens each file's segments to the
-// helper as soon as they are drawn; both threads then take segments from one counter.
+// helper as soon as they are drawn; both threads then take segments from one counter. Whoever
+// builds the last segment of a file also overlaps that file's frames into its loop.
 struct SegmentSchedule
 {
     std::atomic<int> next { 0 };
+    std::atomic<int> segmentsBuilt[fileCount] = {};
+    double loopPeaks[fileCount] = {};
     ProgressGate drawn;
 
     void reset()
     {
         next.store (0, std::memory_order_relaxed);
+
+        for (auto& built : segmentsBuilt)
+            built.store (0, std::memory_order_relaxed);
+
         drawn.reset();
     }
 
@@ -138,7 +163,16 @@ struct SegmentSchedule
                 return;
 
             drawn.waitFor (index + 1);
-            buildSegment (index / segmentCount, index % segmentCount);
+
+            const int file = index / segmentCount;
+            buildSegment (file, index % segmentCount);
+
+            // acq_rel: the last builder sees the frames the other thread built for this file.
+            if (segmentsBuilt[file].fetch_add (1, std::memory_order_acq_rel) + 1 == segmentCount)
+            {
+                overlapAddFile (file);
+                loopPeaks[file] = largestMagnitude (loops[file], loopLength);
+            }
         }
     }
 
@@ -187,13 +221,14 @@ void resynthesise()
         schedule.drawn.advanceTo ((f + 1) * segmentCount);
     }
 
-    // Each segment is windowed right after its transform, on whichever thread made it, which
-    // is what applyWindows would do to all of them afterwards.
+    // Each segment is windowed right after its transform, and each file overlapped as soon as
+    // its six frames exist, on whichever thread got there: the same as applyWindows and
+    // overlapAddSegments over everything afterwards.
     schedule.buildSegmentsAsTheyAreDrawn();
     segmentHelper.waitUntilDone();
 
-    overlapAddSegments();
-    normaliseLoops();
+    // The loops are overlapped already; the largest of the per-file peaks is the common one.
+    divideLoopsBy (largestMagnitude (schedule.loopPeaks, fileCount));
 }
 
 void applyWindows()
@@ -211,19 +246,6 @@ void overlapAddSegments()
 
 void normaliseLoops()
 {
-    double peak = 0.0;
-
-    for (const auto& loop : loops)
-        for (const double sample : loop)
-            if (std::fabs (sample) > peak)
-                peak = std::fabs (sample);
-
-    // Everything filtered out: the loops stay silent rather than becoming 0/0.
-    if (peak == 0.0)
-        return;
-
-    for (auto& loop : loops)
-        for (double& sample : loop)
-            sample /= peak;
+    divideLoopsBy (largestMagnitude (&loops[0][0], fileCount * loopLength));
 }
 } // namespace velmora
