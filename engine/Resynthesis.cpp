@@ -57,7 +57,8 @@ void filterMagnitudes (int file)
 // buildSegment turns them into bins; that keeps the draws in order on one thread.
 void drawPhases (int file, int segment)
 {
-    drawRandomPhases (&segmentSpectra[file][segment][0][0], binCount, 2);
+    constexpr int doublesPerBin = (int) (sizeof (fftw_complex) / sizeof (double));
+    drawRandomPhases (&segmentSpectra[file][segment][0][0], binCount, doublesPerBin);
 }
 
 void windowFrame (int file, int segment)
