@@ -1,7 +1,7 @@
 // Once the program is up, a load's analysis, a resynthesis and a blend allocate nothing of
 // their own: the C library's allocator is wrapped for this test binary and counts while a
 // test asks it to. FFTW itself allocates a scratch buffer inside every execution of these
-// plans (5996 has the prime factor 1499, which it transforms by Rader's algorithm), so the
+// plans (the transform size has the prime factor 1499, which it does by Rader's algorithm), so the
 // engine's work is held to exactly what the bare transforms cost.
 #include "data/PeakAnalysis.h"
 #include "engine/EngineState.h"

@@ -280,7 +280,8 @@ TEST_F (PeakAnalysis, APeakAtBinZeroStoresZeroAndSoEndsTheList)
     EXPECT_EQ (peakBins[0][0], 0);
     EXPECT_EQ (peakBins[0][1], 100); // stored, but behind the 0 that ends the list
     EXPECT_TRUE (rowUpToFirstZero (peakBins[0]).empty());
-    EXPECT_EQ (output.rfind ("file 0 peak number 0 is 0, bw = 2999\n", 0), 0u);
+    const auto firstLine = "file 0 peak number 0 is 0, bw = " + std::to_string (binCount) + "\n";
+    EXPECT_EQ (output.rfind (firstLine, 0), 0u);
 }
 
 TEST_F (PeakAnalysis, MoreThanAHundredPeaksKeepsTheFirstHundredOfEachAndStaysInItsRows)

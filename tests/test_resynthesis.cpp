@@ -426,7 +426,7 @@ TEST_F (Resynthesis, WindowsRiseAndFallSoThatOverlappingHalvesSumToOne)
             const double* w = segmentFrames[f][s];
             ASSERT_EQ (w[0], 0.0);
             ASSERT_EQ (w[hopSize], 1.0);
-            ASSERT_NEAR (w[transformSize - 1], 1.0 / hopSize, 1e-15); // 2 - 5995/2998 carries its rounding
+            ASSERT_NEAR (w[transformSize - 1], 1.0 / hopSize, 1e-15); // the last falling value carries its rounding
             ASSERT_EQ (w[hopSize - 1], (hopSize - 1.0) / hopSize);
 
             for (int l = 0; l < hopSize; ++l)
