@@ -426,7 +426,8 @@ TEST_F (Resynthesis, WindowsRiseAndFallSoThatOverlappingHalvesSumToOne)
             const double* w = segmentFrames[f][s];
             ASSERT_EQ (w[0], 0.0);
             ASSERT_EQ (w[hopSize], 1.0);
-            ASSERT_NEAR (w[transformSize - 1], 1.0 / hopSize, 1e-15); // the last falling value carries its rounding
+            // The last falling value carries the rounding of its subtraction.
+            ASSERT_NEAR (w[transformSize - 1], 1.0 / hopSize, 1e-15);
             ASSERT_EQ (w[hopSize - 1], (hopSize - 1.0) / hopSize);
 
             for (int l = 0; l < hopSize; ++l)
