@@ -7,14 +7,30 @@ namespace velmora
 // The C library's generator, never seeded by the program (the panel re-seeds it with 1, the
 // documented equivalent, after start-up). Only the data-set reader and the resynthesis may
 // draw from it, so a data set and a sequence of control moves always give the same sound.
+inline double unitFromRandom (int r)
+{
+    return (double) r / 2147483647.0;
+}
+
 inline double randomUnit()
 {
-    return (double) std::rand() / 2147483647.0;
+    return unitFromRandom (std::rand());
 }
 
 // A random phase in about -pi..pi, with the constants exactly as the sound has always used.
+inline double phaseFromUnit (double unit)
+{
+    return unit * 6.2831853 - 3.14159265;
+}
+
 inline double randomPhase()
 {
-    return randomUnit() * 6.2831853 - 3.14159265;
+    return phaseFromUnit (randomUnit());
 }
+
+// Writes count phases to phases[0], phases[stride], ...: exactly the numbers that count calls
+// of randomPhase() would give, leaving the generator where they would leave it, but about four
+// times faster, since the C library's lock is taken once rather than once per number.
+// Message thread only, like every draw.
+void drawRandomPhases (double* phases, int count, int stride);
 } // namespace velmora

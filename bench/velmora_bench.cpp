@@ -1,0 +1,194 @@
+// What one load and one control move cost on the message thread, measured on the example
+// data set. BM_transformsOnly is the floor: the 90 inverse transforms alone, one after another.
+#include "data/PeakAnalysis.h"
+#include "engine/EngineState.h"
+#include "engine/LoopBlend.h"
+#include "engine/Resynthesis.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+using namespace velmora;
+
+namespace
+{
+const char* const fileNames[fileCount] = {
+    "conf1_min", "conf1_med", "conf1_max", "conf2_min", "conf2_med", "conf2_max", "conf3_min", "conf3_med",
+    "conf3_max", "conf4_min", "conf4_med", "conf4_max", "conf5_min", "conf5_med", "conf5_max",
+};
+
+// Line i of a file is "i value"; the value becomes the real part of bin i.
+bool readExampleDataSet()
+{
+    for (int f = 0; f < fileCount; ++f)
+    {
+        std::ifstream in (std::string (VELMORA_EXAMPLES_DIR) + "/cmb-tt/" + fileNames[f] + ".dat");
+        int lines = 0;
+        int l;
+        double value;
+
+        while (lines < binCount && in >> l >> value)
+        {
+            sourceSpectra[f][lines][0] = value;
+            sourceSpectra[f][lines][1] = 0.0;
+            ++lines;
+        }
+
+        if (lines != binCount)
+            return false;
+    }
+
+    return true;
+}
+
+// The analysis prints to standard output, which the benchmark's own report also uses.
+class StandardOutputSilenced
+{
+public:
+    StandardOutputSilenced()
+    {
+        std::fflush (stdout);
+        saved = dup (STDOUT_FILENO);
+        const int null = open ("/dev/null", O_WRONLY);
+        dup2 (null, STDOUT_FILENO);
+        close (null);
+    }
+
+    ~StandardOutputSilenced()
+    {
+        std::fflush (stdout);
+        dup2 (saved, STDOUT_FILENO);
+        close (saved);
+    }
+
+private:
+    int saved;
+};
+
+// Start-up as the program does it: buffers and plans, a data set, its analysis, one run.
+bool engineReady()
+{
+    static const bool ready = []
+    {
+        allocateTransforms();
+
+        if (! readExampleDataSet())
+            return false;
+
+        StandardOutputSilenced quiet;
+        analysePeaks();
+        resynthesise();
+        return true;
+    }();
+
+    return ready;
+}
+
+bool skipUnlessReady (benchmark::State& state)
+{
+    if (engineReady())
+        return false;
+
+    state.SkipWithError ("the example data set could not be read");
+    return true;
+}
+
+void BM_analysePeaks (benchmark::State& state)
+{
+    if (skipUnlessReady (state))
+        return;
+
+    StandardOutputSilenced quiet;
+
+    for (auto _ : state)
+    {
+        analysePeaks();
+        benchmark::DoNotOptimize (peakBins);
+    }
+}
+
+void BM_resynthesise (benchmark::State& state)
+{
+    if (skipUnlessReady (state))
+        return;
+
+    for (auto _ : state)
+    {
+        resynthesise();
+        benchmark::DoNotOptimize (loops);
+    }
+}
+
+void BM_blendLoops (benchmark::State& state)
+{
+    if (skipUnlessReady (state))
+        return;
+
+    int step = 0;
+
+    for (auto _ : state)
+    {
+        blendLoops (1 + step % configurationCount, 0.125f * (float) (step % 17));
+        benchmark::DoNotOptimize (displaySpectrum);
+        ++step;
+    }
+}
+
+void BM_transformsOnly (benchmark::State& state)
+{
+    if (skipUnlessReady (state))
+        return;
+
+    // A transform may overwrite its input, so every round starts from the same spectra:
+    // the real data set's magnitudes with fixed phases.
+    const size_t blockBytes = sizeof (fftw_complex) * binCount;
+    std::vector<unsigned char> saved (blockBytes * fileCount * segmentCount);
+
+    for (int f = 0; f < fileCount; ++f)
+        for (int s = 0; s < segmentCount; ++s)
+        {
+            fftw_complex* bins = segmentSpectra[f][s];
+
+            for (int b = 0; b < binCount; ++b)
+            {
+                const double m = binMagnitude (sourceSpectra[f][b][0], sourceSpectra[f][b][1]);
+                bins[b][0] = m * std::cos (0.37 * (b + s));
+                bins[b][1] = m * std::sin (0.37 * (b + s));
+            }
+
+            std::memcpy (saved.data() + blockBytes * (size_t) (f * segmentCount + s), bins, blockBytes);
+        }
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+
+        for (int f = 0; f < fileCount; ++f)
+            for (int s = 0; s < segmentCount; ++s)
+                std::memcpy (segmentSpectra[f][s], saved.data() + blockBytes * (size_t) (f * segmentCount + s),
+                             blockBytes);
+
+        state.ResumeTiming();
+
+        for (int f = 0; f < fileCount; ++f)
+            for (int s = 0; s < segmentCount; ++s)
+                fftw_execute (segmentPlans[f][s]);
+
+        benchmark::DoNotOptimize (segmentFrames[fileCount - 1][segmentCount - 1][0]);
+    }
+}
+} // namespace
+
+BENCHMARK (BM_analysePeaks)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_resynthesise)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_blendLoops)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_transformsOnly)->Unit (benchmark::kMillisecond);
