@@ -1,8 +1,11 @@
 #include "CMBComponent.h"
 
 #include "OldSchoolLook.h"
+#include "DataSetLoading.h"
 #include "audio/AudioOutput.h"
 #include "engine/EngineState.h"
+#include "engine/LoopBlend.h"
+#include "engine/Resynthesis.h"
 #include "osc/OscServer.h"
 
 #include <cstdlib>
@@ -181,13 +184,53 @@ void CMBComponent::resized()
 void CMBComponent::buttonClicked (juce::Button* button)
 {
     if (button == playButton.get())
+    {
         startPlayback();
+    }
     else if (button == stopButton.get())
+    {
         stopPlayback();
+    }
+    else if (button == loadButton.get())
+    {
+        statusLabel->setText ("loading data files...", juce::dontSendNotification);
+
+        juce::File folder;
+        juce::FileChooser chooser ("choose data folder...", juce::File(), "*", true);
+
+        if (chooser.browseForDirectory())
+            folder = chooser.getResult();
+
+        loadDataSet (*this, folder);
+    }
 }
 
-void CMBComponent::sliderValueChanged (juce::Slider*)
+void CMBComponent::sliderValueChanged (juce::Slider* slider)
 {
+    if (slider == masterSlider.get())
+    {
+        masterGain.store ((float) masterSlider->getValue());
+        return; // the gain alone: no rebuild, no blend
+    }
+
+    if (slider == bandSlider.get())
+    {
+        bandLow = (int32_t) bandSlider->getMinValue();
+        bandHigh = (int32_t) bandSlider->getMaxValue();
+        resynthesise();
+    }
+    else if (slider == peakWidthSlider.get())
+    {
+        peakWidthFactor = peakWidthSlider->getValue();
+        resynthesise();
+    }
+    else if (slider != blendSlider.get() && slider != fileNumberSlider.get())
+    {
+        return;
+    }
+
+    // Whichever control moved, the blend reads both selection sliders as they stand now.
+    blendLoops ((int32_t) fileNumberSlider->getValue(), (float) blendSlider->getValue());
 }
 
 void CMBComponent::addChild (juce::Component& child)

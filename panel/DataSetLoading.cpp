@@ -1,0 +1,59 @@
+#include "DataSetLoading.h"
+
+#include "CMBComponent.h"
+#include "data/DataSetFiles.h"
+#include "data/PeakAnalysis.h"
+#include "engine/EngineState.h"
+#include "engine/LoopBlend.h"
+#include "engine/Resynthesis.h"
+
+#include <cstdio>
+
+namespace velmora
+{
+juce::File dataFiles[fileCount];
+
+void loadDataSet (CMBComponent& panel, const juce::File& folder)
+{
+    const auto folderPath = folder.getFullPathName();
+
+    if (folderPath.isEmpty())
+    {
+        panel.statusLabel->setText ("< - load data set", juce::sendNotification);
+        return;
+    }
+
+    // The folder's path goes in unchanged, whatever characters it holds.
+    for (int f = 0; f < fileCount; ++f)
+        dataFiles[f] = juce::File (folderPath + dataFileSuffixes[f]);
+
+    ReadResult results[fileCount];
+    readDataSet (folderPath.toStdString(), sourceSpectra, results);
+
+    // A missing file keeps its old spectrum and the load goes on, but a user who picked the
+    // wrong folder deserves to learn why nothing changed.
+    for (int f = 0; f < fileCount; ++f)
+        if (results[f] != ReadResult::read)
+            std::fprintf (stderr, "Velmora: could not read %s%s (%s); its spectrum is unchanged.\n",
+                          folderPath.toRawUTF8(), dataFileSuffixes[f], describe (results[f]));
+
+    std::fflush (stderr);
+
+    analysePeaks();
+    blendLoops (1, 0.0f); // still the previous loops: the slider resets below bring in the new ones
+
+    // Notifications from here on are asynchronous and come only for values that really change.
+    panel.masterSlider->setValue (0.5, juce::sendNotificationAsync);
+    // Before the band is ever moved both thumbs stand at 0, so the lower one cannot pass the
+    // upper one and only the upper moves: the first load leaves the band at 0..2999.
+    panel.bandSlider->setMinValue (40.0, juce::sendNotificationAsync);
+    panel.bandSlider->setMaxValue (3000.0, juce::sendNotificationAsync);
+    panel.peakWidthSlider->setValue (1.0, juce::dontSendNotification);
+
+    resynthesise();
+
+    panel.statusLabel->setText ("ready, push play ->", juce::sendNotification);
+    panel.blendSlider->setValue (0.0, juce::sendNotificationAsync);
+    panel.fileNumberSlider->setValue (1.0, juce::sendNotificationAsync);
+}
+} // namespace velmora

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "engine/EngineConstants.h"
+
+#include <juce_core/juce_core.h>
+
+namespace velmora
+{
+class CMBComponent;
+
+// The fifteen files of the last folder that was loaded (empty paths before the first load).
+extern juce::File dataFiles[fileCount];
+
+// Reads the fifteen files of the folder into the engine, analyses and resynthesises them,
+// and resets the panel's controls; the resets' notifications, delivered later on the message
+// thread, bring the new loops into play. An empty folder (a cancelled chooser) only restores
+// the status line. Message thread only.
+void loadDataSet (CMBComponent& panel, const juce::File& folder);
+} // namespace velmora
