@@ -63,13 +63,13 @@ bool tryAllocateTransforms()
     if (allocated)
         return true;
 
-    // The planner measures nothing with FFTW_ESTIMATE, so it never touches the arrays.
+    allocated = true; // lets releaseTransforms clean up a partial allocation
+
+    // Every block comes first and the plans after: FFTW's planner aborts the process when its
+    // own small allocations fail, whereas a block that cannot be had is reported cleanly. So
+    // the memory is claimed while a shortage can still be handled.
     displaySpectrum = allocateBlock<double> (transformSize);
-
-    if (displaySpectrum != nullptr)
-        displayPlan = fftw_plan_r2r_1d (transformSize, displayFrame, displaySpectrum, FFTW_R2HC, FFTW_ESTIMATE);
-
-    bool ok = displayPlan != nullptr;
+    bool ok = displaySpectrum != nullptr;
 
     for (int f = 0; f < fileCount && ok; ++f)
     {
@@ -85,17 +85,22 @@ bool tryAllocateTransforms()
             segmentSpectra[f][s] = allocateBlock<fftw_complex> (binCount);
             segmentFrames[f][s] = allocateBlock<double> (transformSize);
             ok = segmentSpectra[f][s] != nullptr && segmentFrames[f][s] != nullptr;
-
-            if (ok)
-            {
-                segmentPlans[f][s] = fftw_plan_dft_c2r_1d (transformSize, segmentSpectra[f][s],
-                                                           segmentFrames[f][s], FFTW_ESTIMATE);
-                ok = segmentPlans[f][s] != nullptr;
-            }
         }
     }
 
-    allocated = true; // lets releaseTransforms clean up a partial allocation
+    // With FFTW_ESTIMATE the planner measures nothing, so it never touches the arrays.
+    if (ok)
+        displayPlan = fftw_plan_r2r_1d (transformSize, displayFrame, displaySpectrum, FFTW_R2HC, FFTW_ESTIMATE);
+
+    ok = ok && displayPlan != nullptr;
+
+    for (int f = 0; f < fileCount && ok; ++f)
+        for (int s = 0; s < segmentCount && ok; ++s)
+        {
+            segmentPlans[f][s] = fftw_plan_dft_c2r_1d (transformSize, segmentSpectra[f][s], segmentFrames[f][s],
+                                                       FFTW_ESTIMATE);
+            ok = segmentPlans[f][s] != nullptr;
+        }
 
     if (! ok)
         releaseTransforms();
