@@ -7,7 +7,7 @@ packages=(
     cmake g++ pkg-config ccache
     juce-modules-source libfftw3-dev portaudio19-dev liblo-dev libgl-dev libgl1-mesa-dri
     libgtest-dev libbenchmark-dev
-    xvfb xdotool x11-utils imagemagick liblo-tools
+    xvfb xdotool x11-utils imagemagick liblo-tools puredata-core
     pulseaudio pulseaudio-utils libasound2-plugins
 )
 

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# The README's Pure Data example really steers the running program.
+set -euo pipefail
+velmora=$1
+patch=$2
+work=$(mktemp -d)
+pid=""
+cleanup() { [ -n "$pid" ] && kill "$pid" 2>/dev/null || true; rm -rf "$work"; }
+trap cleanup EXIT
+export HOME=$work
+source "$(dirname "$0")/lib.sh"
+
+"$velmora" >"$work/out.txt" 2>"$work/err.txt" &
+pid=$!
+window=$(wait_for_window '^Velmora$') || fail "no Velmora window"
+
+# The patch sends once when it opens and then keeps running, as a patch in use would.
+timeout 5 pd -nogui -noaudio -nomidi -stderr -open "$patch" >"$work/pd.txt" 2>&1 || true
+
+wait_for_output "$work/out.txt" '^omegaVac <- f:3.700000 $' 50 || { cat "$work/out.txt" "$work/pd.txt"; fail "the patch's message was not echoed"; }
+
+close_window "$window"
+code=0; wait "$pid" || code=$?
+pid=""
+[ "$code" -eq 0 ] || fail "exit code $code"
+echo "PASS"
