@@ -35,10 +35,14 @@ protected:
         releaseOldSchoolLookAndFeel();
     }
 
-    // Waits for two repaint ticks so that the last hand-over has surely been drawn.
+    // Waits until a frame that began after the last hand-over has been drawn and swapped onto
+    // the screen (the frame in progress at the hand-over may still show the old values, and a
+    // frame is swapped after it is counted), then reads the screen.
     juce::Image viewOnScreen()
     {
-        drainMessageLoop (3 * MyOpenGLCanvas::repaintIntervalMs);
+        const int framesBefore = canvas->getFramesDrawn();
+        EXPECT_TRUE (runMessageLoopUntil ([&] { return canvas->getFramesDrawn() >= framesBefore + 3; }, 60000));
+        drainMessageLoop (20);
         auto image = captureScreen (canvas->getScreenBounds());
         EXPECT_EQ (image.getWidth(), 500);
         EXPECT_EQ (image.getHeight(), 200);

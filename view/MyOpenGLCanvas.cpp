@@ -77,6 +77,7 @@ void MyOpenGLCanvas::renderOpenGL()
 
     glEnd();
     glFlush();
+    ++framesDrawn;
 }
 
 void MyOpenGLCanvas::openGLContextClosing()

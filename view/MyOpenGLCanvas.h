@@ -5,6 +5,7 @@
 
 #include <juce_opengl/juce_opengl.h>
 
+#include <atomic>
 #include <mutex>
 
 namespace velmora
@@ -37,12 +38,16 @@ public:
 
     static constexpr int repaintIntervalMs = 200;
 
+    // Frames drawn so far; any thread. A frame that begins after a hand-over shows it.
+    int getFramesDrawn() const noexcept { return framesDrawn.load(); }
+
 private:
     juce::OpenGLContext openGLContext;
 
     std::mutex handOverLock;
     double handOver[binCount] = {};     // guarded by handOverLock
     double renderValues[binCount] = {}; // render thread only
+    std::atomic<int> framesDrawn { 0 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MyOpenGLCanvas)
 };
