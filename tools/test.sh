@@ -1,10 +1,18 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Velmora and runs the whole test suite. GUI tests need an
-# X display: without one, a private Xvfb is started for the run.
+# Installs what is missing, builds Velmora and runs the whole test suite: the normal build,
+# then an AddressSanitizer + UndefinedBehaviorSanitizer build and a ThreadSanitizer build.
+# GUI tests need an X display: without one, a private Xvfb is started for the run.
+#
+#   tools/test.sh            all three builds
+#   tools/test.sh normal     only the normal build (the quick check while working)
+#   tools/test.sh address    only the AddressSanitizer + UBSan build
+#   tools/test.sh thread     only the ThreadSanitizer build
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh
-tools/build.sh build
+
+builds=${1:-all}
+[ "$builds" = all ] && builds="normal address thread"
 
 xvfb_pid=""
 cleanup() { [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true; }
@@ -12,7 +20,7 @@ trap cleanup EXIT
 
 if [ -z "${DISPLAY:-}" ]; then
     for n in $(seq 90 140); do
-        [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+        { [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; } && continue
         Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
         xvfb_pid=$!
         export DISPLAY=":$n"
@@ -23,4 +31,34 @@ fi
 
 # Mesa and friends write caches under HOME; keep the user's home clean.
 export MESA_SHADER_CACHE_DISABLE=true
-ctest --test-dir build --output-on-failure -j 2 "$@"
+supp=$PWD/tests
+
+for build in $builds; do
+    echo "=== $build build"
+    case $build in
+        normal)
+            tools/build.sh build
+            dir=build ;;
+        address)
+            tools/build.sh build-asan -DVELMORA_SANITIZER=address -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_BUILD_BENCHMARKS=OFF
+            export ASAN_OPTIONS=detect_leaks=1:verify_asan_link_order=0
+            export LSAN_OPTIONS=suppressions=$supp/lsan.supp:print_suppressions=0
+            export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+            # Libraries that are unloaded before exit leave leak reports that cannot be traced
+            # to their owner. Keep Mesa loaded from the start and route ALSA's default device to
+            # the null device (tests that record sound set their own ALSA configuration).
+            export ALSA_CONFIG_PATH=$supp/alsa-silent.conf
+            export LD_PRELOAD="libGLX_mesa.so.0 $(dpkg -L libgl1-mesa-dri | grep '/swrast_dri\.so$' | head -1)"
+            dir=build-asan ;;
+        thread)
+            tools/build.sh build-tsan -DVELMORA_SANITIZER=thread -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_BUILD_BENCHMARKS=OFF
+            export TSAN_OPTIONS=suppressions=$supp/tsan.supp:halt_on_error=0
+            export LP_NUM_THREADS=0 # fewer uninstrumented Mesa threads for TSan to misread
+            dir=build-tsan ;;
+        *)
+            echo "unknown build: $build" >&2
+            exit 2 ;;
+    esac
+    ctest --test-dir "$dir" --output-on-failure -j 2
+    unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS ALSA_CONFIG_PATH LD_PRELOAD TSAN_OPTIONS LP_NUM_THREADS
+done
