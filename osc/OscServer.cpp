@@ -1,10 +1,9 @@
 #include "OscServer.h"
 
+#include "OscValues.h"
 #include "RemoteSliderMailbox.h"
 #include "panel/CMBComponent.h"
 
-#include <climits>
-#include <cmath>
 #include <cstdio>
 
 namespace velmora
@@ -18,24 +17,6 @@ RemoteSliderMailbox fileNumberMailbox;
 void echo (const char* path, float value)
 {
     std::printf ("%s <- f:%f \n\n", path, (double) value);
-}
-
-// The file number is the value truncated toward zero. Values beyond int's range (infinities
-// among them) are held at its ends, where the slider's own clamping takes over; a NaN has no
-// number to move to and moves nothing.
-bool fileNumberFrom (float value, double& fileNumber)
-{
-    if (std::isnan (value))
-        return false;
-
-    if (value >= 2147483648.0f)
-        fileNumber = INT_MAX;
-    else if (value < -2147483648.0f)
-        fileNumber = INT_MIN;
-    else
-        fileNumber = (double) (int) value;
-
-    return true;
 }
 } // namespace
 
@@ -91,9 +72,8 @@ int oscBlendHandler (const char* path, const char*, lo_arg** argv, int, lo_messa
     const float value = argv[0]->f;
     echo (path, value);
 
-    // The slider snaps and clamps (an infinity lands on an end); a NaN is no position.
-    if (! std::isnan (value))
-        blendMailbox.post ((double) value);
+    if (const auto blend = blendFromOsc (value))
+        blendMailbox.post (*blend);
 
     std::fflush (stdout);
     return 0;
@@ -104,10 +84,8 @@ int oscFileNumberHandler (const char* path, const char*, lo_arg** argv, int, lo_
     const float value = argv[0]->f;
     echo (path, value);
 
-    double fileNumber = 0.0;
-
-    if (fileNumberFrom (value, fileNumber))
-        fileNumberMailbox.post (fileNumber);
+    if (const auto fileNumber = fileNumberFromOsc (value))
+        fileNumberMailbox.post (*fileNumber);
 
     std::fflush (stdout);
     return 0;

@@ -7,6 +7,7 @@
 #include "engine/LoopBlend.h"
 #include "engine/Resynthesis.h"
 #include "osc/OscServer.h"
+#include "osc/OscValues.h"
 
 #include <cstdlib>
 
@@ -30,8 +31,10 @@ CMBComponent::CMBComponent()
     statusLabel = makeLabel ("new label", {}, 15.0f, azure);
     masterSlider = makeSlider ("new slider", 0.0, 1.0, 0.01, juce::Slider::LinearVertical, juce::Slider::NoTextBox);
     masterLabel = makeLabel ("new label", "master", 14.3f, azure);
-    blendSlider = makeSlider ("osc slider", 0.0, 2.0, 0.001, juce::Slider::LinearHorizontal, juce::Slider::NoTextBox);
-    fileNumberSlider = makeSlider ("osd omv", 1.0, 5.0, 1.0, juce::Slider::IncDecButtons, juce::Slider::TextBoxLeft);
+    blendSlider = makeSlider ("osc slider", blendRange.minimum, blendRange.maximum, 0.001,
+                              juce::Slider::LinearHorizontal, juce::Slider::NoTextBox);
+    fileNumberSlider = makeSlider ("osd omv", fileNumberRange.minimum, fileNumberRange.maximum, 1.0,
+                                   juce::Slider::IncDecButtons, juce::Slider::TextBoxLeft);
     fileNumberLabel = makeLabel ("omV label", "omega vacuum\nfile number", 15.0f, azure);
     configLabel = makeLabel ("new label", "omega baryon\nconfig:", 15.0f, azure);
     configMark1 = makeLabel ("new label", "1", 15.0f, azure);

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <optional>
+
+// What an OSC value asks of a slider, decided on liblo's thread before anything is posted to the
+// message thread. Plain C++, no JUCE and no liblo, so every float can be tried against it.
+namespace velmora
+{
+struct SliderRange
+{
+    double minimum;
+    double maximum;
+};
+
+// The ranges of the panel's two remotely moved sliders; the panel builds them from these.
+constexpr SliderRange fileNumberRange { 1.0, 5.0 };
+constexpr SliderRange blendRange { 0.0, 2.0 };
+
+// The file number: the value truncated toward zero to a 32-bit int (values beyond int's range,
+// infinities among them, held at its ends), then held in fileNumberRange. A NaN moves nothing.
+std::optional<double> fileNumberFromOsc (float value) noexcept;
+
+// The blend position: the value held in blendRange (an infinity lands on an end); the slider then
+// snaps it to its steps. A NaN is no position and moves nothing.
+std::optional<double> blendFromOsc (float value) noexcept;
+} // namespace velmora

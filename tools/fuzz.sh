@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets (fuzz/) with clang into build-fuzz/ and runs each for a bounded
+# time on a scratch copy of its seed corpus; the committed corpus is never written. Exits
+# non-zero on any finding (crash, sanitizer report, broken invariant, leak, timeout, memory
+# limit), leaving the input under build-fuzz/artifacts/.
+#
+#   tools/fuzz.sh                 every target for 30 s
+#   tools/fuzz.sh 600             every target for 600 s
+#   FUZZ_SECONDS=60 tools/fuzz.sh the same through the environment
+#   tools/fuzz.sh 30 fuzz_osc_value   one target
+#
+# Inputs up to 1 MiB, 512 MB of memory and 10 s per input: a reader that grows with its input
+# or hangs on one is a finding, not a slow run.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+seconds=${1:-${FUZZ_SECONDS:-30}}
+shift || true
+targets=("$@")
+[ ${#targets[@]} -eq 0 ] && targets=(fuzz_data_file fuzz_osc_value)
+
+launcher=()
+if command -v ccache >/dev/null; then
+    launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+fi
+
+cmake -S fuzz -B build-fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ "${launcher[@]}" >/dev/null
+cmake --build build-fuzz -j 2
+
+mkdir -p build-fuzz/artifacts
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export ASAN_OPTIONS=detect_leaks=1
+
+status=0
+for target in "${targets[@]}"; do
+    work=$(mktemp -d -t "velmora-$target-XXXXXX")
+    cp fuzz/corpus/"$target"/* "$work"/
+    echo "=== $target for ${seconds} s"
+    log=build-fuzz/$target.log
+    if build-fuzz/"$target" "$work" -max_total_time="$seconds" -max_len=1048576 -rss_limit_mb=512 \
+        -malloc_limit_mb=512 -timeout=10 -print_final_stats=1 \
+        -artifact_prefix=build-fuzz/artifacts/"$target"- >"$log" 2>&1; then
+        tail -n 12 "$log"
+    else
+        tail -n 80 "$log"
+        echo "$target: FINDING (input saved under build-fuzz/artifacts/, full log in $log)" >&2
+        status=1
+    fi
+    rm -rf "$work"
+done
+exit $status
