@@ -1,18 +1,20 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Velmora and runs the whole test suite: the normal build,
-# then an AddressSanitizer + UndefinedBehaviorSanitizer build and a ThreadSanitizer build.
+# then an AddressSanitizer + UndefinedBehaviorSanitizer build and a ThreadSanitizer build, and
+# a short run of each fuzz target on its seed corpus.
 # GUI tests need an X display: without one, a private Xvfb is started for the run.
 #
 #   tools/test.sh            all three builds
 #   tools/test.sh normal     only the normal build (the quick check while working)
 #   tools/test.sh address    only the AddressSanitizer + UBSan build
 #   tools/test.sh thread     only the ThreadSanitizer build
+#   tools/test.sh fuzz       only the short fuzz runs (all three builds end with them too)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh
 
 builds=${1:-all}
-[ "$builds" = all ] && builds="normal address thread"
+[ "$builds" = all ] && builds="normal address thread fuzz"
 
 xvfb_pid=""
 cleanup() { [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true; }
@@ -55,6 +57,9 @@ for build in $builds; do
             export TSAN_OPTIONS=suppressions=$supp/tsan.supp:halt_on_error=0
             export LP_NUM_THREADS=0 # fewer uninstrumented Mesa threads for TSan to misread
             dir=build-tsan ;;
+        fuzz)
+            tools/fuzz.sh 30
+            continue ;;
         *)
             echo "unknown build: $build" >&2
             exit 2 ;;
