@@ -1,5 +1,6 @@
 // What one load and one control move cost on the message thread, measured on the example
 // data set. BM_transformsOnly is the floor: the 90 inverse transforms alone, one after another.
+#include "data/DataSetFiles.h"
 #include "data/PeakAnalysis.h"
 #include "engine/EngineState.h"
 #include "engine/LoopBlend.h"
@@ -143,6 +144,33 @@ void BM_blendLoops (benchmark::State& state)
     }
 }
 
+// A whole load's own work, as the Load button runs it once a folder is chosen: read the fifteen
+// files with their phases, analyse, blend the old loops, resynthesise. (The first load after
+// start-up pays one more resynthesis and blend, when the band slider reports its new range.)
+void BM_wholeLoad (benchmark::State& state)
+{
+    if (skipUnlessReady (state))
+        return;
+
+    const std::string folder = std::string (VELMORA_EXAMPLES_DIR) + "/cmb-tt";
+    ReadResult results[fileCount];
+    StandardOutputSilenced quiet;
+
+    for (auto _ : state)
+    {
+        if (readDataSet (folder, sourceSpectra, results) != fileCount)
+        {
+            state.SkipWithError ("the example data set could not be read");
+            return;
+        }
+
+        analysePeaks();
+        blendLoops (1, 0.0f);
+        resynthesise();
+        benchmark::DoNotOptimize (loops);
+    }
+}
+
 void BM_transformsOnly (benchmark::State& state)
 {
     if (skipUnlessReady (state))
@@ -191,4 +219,5 @@ void BM_transformsOnly (benchmark::State& state)
 BENCHMARK (BM_analysePeaks)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_resynthesise)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_blendLoops)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_wholeLoad)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_transformsOnly)->Unit (benchmark::kMillisecond);
