@@ -10,6 +10,7 @@ launcher=()
 if command -v ccache >/dev/null; then
     launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
     export CCACHE_SLOPPINESS=time_macros # JUCE stamps __DATE__ into juce_core; nothing depends on it
+    export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD} # another clone of the repository reuses the cache
 fi
 
 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" "$@" >/dev/null
