@@ -3,6 +3,8 @@
 #include "RemoteSliderMailbox.h"
 #include "panel/CMBComponent.h"
 
+#include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -14,6 +16,7 @@ namespace
 lo_server_thread server = nullptr;
 RemoteSliderMailbox blendMailbox;
 RemoteSliderMailbox fileNumberMailbox;
+std::atomic<long long> messagesHandled { 0 };
 
 void echo (const char* path, float value)
 {
@@ -96,6 +99,7 @@ int oscBlendHandler (const char* path, const char*, lo_arg** argv, int, lo_messa
         blendMailbox.post ((double) value);
 
     std::fflush (stdout);
+    ++messagesHandled;
     return 0;
 }
 
@@ -110,11 +114,22 @@ int oscFileNumberHandler (const char* path, const char*, lo_arg** argv, int, lo_
         fileNumberMailbox.post (fileNumber);
 
     std::fflush (stdout);
+    ++messagesHandled;
     return 0;
 }
 
 long long oscDeliveriesPosted()
 {
     return blendMailbox.deliveriesPosted() + fileNumberMailbox.deliveriesPosted();
+}
+
+long long oscDeliveriesWaitingPerSlider()
+{
+    return std::max (blendMailbox.deliveriesWaiting(), fileNumberMailbox.deliveriesWaiting());
+}
+
+long long oscMessagesHandled()
+{
+    return messagesHandled.load();
 }
 } // namespace velmora
