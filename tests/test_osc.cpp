@@ -235,7 +235,8 @@ TEST_F (OscTest, MessagesAfterThePanelIsGoneReachNoSlider)
 TEST (OscBeforeAnyLoad, MovesTheSlidersButPlaysSilenceAndLeavesTheViewBlack)
 {
     // Each test runs in a process of its own, so nothing has been loaded here yet.
-    ASSERT_TRUE (std::all_of (&loops[0][0], &loops[0][0] + fileCount * loopLength, [] (double v) { return v == 0.0; }));
+    auto isZero = [] (double v) { return v == 0.0; };
+    ASSERT_TRUE (std::all_of (&loops[0][0], &loops[0][0] + fileCount * loopLength, isZero));
 
     auto window = std::make_unique<HelloWorldWindow>();
     auto* panel = dynamic_cast<CMBComponent*> (window->getContentComponent());
@@ -250,10 +251,10 @@ TEST (OscBeforeAnyLoad, MovesTheSlidersButPlaysSilenceAndLeavesTheViewBlack)
     lo_address_free (address);
 
     // Both moves reached the panel, so both blends ran, on loops that are still all zero.
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return fileNumberCalls.lastValue == 3.0 && blendCalls.lastValue == 1.5; }));
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+                                      { return fileNumberCalls.lastValue == 3.0 && blendCalls.lastValue == 1.5; }));
     drainMessageLoop();
 
-    auto isZero = [] (double v) { return v == 0.0; };
     EXPECT_TRUE (std::all_of (playbackLoop, playbackLoop + loopLength, isZero));
     EXPECT_TRUE (std::all_of (displaySpectrum, displaySpectrum + transformSize, isZero));
 

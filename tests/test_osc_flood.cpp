@@ -92,7 +92,8 @@ TEST (OscFlood, EveryValidMessageIsEchoedTheQueueStaysBoundedAndTheMessageThread
         {
             const auto p = (size_t) ((sent - 1) / probeSpacing);
             progress->probePostedAt[p] = sent;
-            juce::MessageManager::callAsync ([progress, p] { progress->probeRanAt[p] = progress->validSent.load(); });
+            juce::MessageManager::callAsync ([progress, p]
+                                             { progress->probeRanAt[p] = progress->validSent.load(); });
         }
     };
 
@@ -140,9 +141,10 @@ TEST (OscFlood, EveryValidMessageIsEchoedTheQueueStaysBoundedAndTheMessageThread
     }
 
     // The sliders hold the last values sent.
-    const long long lastFileNumber = floodSize - 2;
-    EXPECT_EQ (panel->fileNumberSlider->getValue(), flood::fileNumberFor (flood::validValue (lastFileNumber)));
-    EXPECT_NEAR (panel->blendSlider->getValue(), flood::blendFor (flood::validValue (lastFileNumber + 1)), 1e-9);
+    const float lastFileNumber = flood::validValue (floodSize - 2);
+    const float lastBlend = flood::validValue (floodSize - 1);
+    EXPECT_EQ (panel->fileNumberSlider->getValue(), flood::fileNumberFor (lastFileNumber));
+    EXPECT_NEAR (panel->blendSlider->getValue(), flood::blendFor (lastBlend), 1e-9);
 
     std::cout << "flood: " << figures.validSent << " valid messages and " << figures.junkSent
               << " malformed datagrams (" << figures.junkBytes << " bytes) in " << figures.seconds << " s, "

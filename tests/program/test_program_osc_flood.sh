@@ -18,7 +18,10 @@ source "$(dirname "$0")/lib.sh"
 
 status_kb() { awk -v key="$1:" '$1 == key { print $2 }' "/proc/$pid/status"; }
 cpu_ms() { awk -v hz="$(getconf CLK_TCK)" '{ print int(($14 + $15) * 1000 / hz) }' "/proc/$pid/stat"; }
-blend_slider_pixels() { import -window root -crop 384x24+$((PANEL_X + 50))+$((PANEL_Y + 278)) -depth 8 rgb:- | md5sum; }
+blend_slider_pixels()
+{
+    import -window root -crop 384x24+$((PANEL_X + 50))+$((PANEL_Y + 278)) -depth 8 rgb:- | md5sum
+}
 echo_count() { grep -c ' <- f:' "$work/out.txt" || true; }
 
 "$velmora" >"$work/out.txt" 2>"$work/err.txt" &
@@ -32,7 +35,11 @@ hwm_before=$(status_kb VmHWM)
 echo 5 >"/proc/$pid/clear_refs" 2>/dev/null || true
 cpu_before=$(cpu_ms)
 
-"$sender" "$work/out.txt" "$count" >"$work/flood.txt" 2>&1 || { cat "$work/flood.txt"; tail -5 "$work/out.txt"; fail "the flood stalled"; }
+if ! "$sender" "$work/out.txt" "$count" >"$work/flood.txt" 2>&1; then
+    cat "$work/flood.txt"
+    tail -5 "$work/out.txt"
+    fail "the flood stalled"
+fi
 
 cpu_after=$(cpu_ms)
 hwm_flood=$(status_kb VmHWM)
@@ -65,7 +72,8 @@ dialog=$(wait_for_window '^choose data folder\.\.\.$') || fail "the folder brows
 xdotool key --window "$dialog" Escape
 closed=""
 for _ in $(seq 50); do
-    xdotool search --onlyvisible --name '^choose data folder\.\.\.$' >/dev/null 2>&1 || { closed=yes; break; }
+    browser=$(xdotool search --onlyvisible --name '^choose data folder\.\.\.$' 2>/dev/null || true)
+    [ -z "$browser" ] && { closed=yes; break; }
     sleep 0.1
 done
 [ -n "$closed" ] || fail "the folder browser did not close on Escape"

@@ -59,7 +59,8 @@ std::vector<char> randomBytes (size_t size, std::mt19937& random)
 // arguments for the data that follows, or a tag that does not fit "fsf".
 std::vector<char> withBadTypeTag (std::mt19937& random)
 {
-    static const std::vector<std::string> tags { "fsf", ",fsX", ",fs", ",f", ",fsfff", ",ssf", ",\x7f", ",", ",fsff" };
+    static const std::vector<std::string> tags { "fsf",  ",fsX",  ",fs", ",f",   ",fsfff",
+                                                 ",ssf", ",\x7f", ",",   ",fsff" };
     const std::string path = "omegaVac";
     const auto valid = serialise (path.c_str(), "fsf", 3.0f);
     const size_t pathSize = (path.size() + 4) & ~size_t (3);
@@ -141,7 +142,8 @@ Junk junkKindFor (long long n)
 
 const char* junkName (Junk kind)
 {
-    static const char* names[] = { "zero length", "truncated", "bad type tag", "wrong path", "random bytes", "large" };
+    static const char* names[] = { "zero length",  "truncated",   "bad type tag",
+                                   "wrong path", "random bytes", "large" };
     return names[(int) kind];
 }
 

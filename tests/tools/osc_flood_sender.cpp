@@ -82,7 +82,8 @@ int main (int argc, char** argv)
     std::printf ("junk_bytes %lld\n", figures.junkBytes);
     std::printf ("seconds %.3f\n", figures.seconds);
     std::printf ("valid_per_second %.0f\n", (double) figures.validSent / figures.seconds);
-    std::printf ("datagrams_per_second %.0f\n", (double) (figures.validSent + figures.junkSent) / figures.seconds);
+    const long long datagrams = figures.validSent + figures.junkSent;
+    std::printf ("datagrams_per_second %.0f\n", (double) datagrams / figures.seconds);
 
     if (figures.stalled)
     {
