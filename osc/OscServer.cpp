@@ -4,6 +4,8 @@
 #include "RemoteSliderMailbox.h"
 #include "panel/CMBComponent.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 
 namespace velmora
@@ -13,6 +15,7 @@ namespace
 lo_server_thread server = nullptr;
 RemoteSliderMailbox blendMailbox;
 RemoteSliderMailbox fileNumberMailbox;
+std::atomic<long long> messagesHandled { 0 };
 
 void echo (const char* path, float value)
 {
@@ -76,6 +79,7 @@ int oscBlendHandler (const char* path, const char*, lo_arg** argv, int, lo_messa
         blendMailbox.post (*blend);
 
     std::fflush (stdout);
+    ++messagesHandled;
     return 0;
 }
 
@@ -88,11 +92,22 @@ int oscFileNumberHandler (const char* path, const char*, lo_arg** argv, int, lo_
         fileNumberMailbox.post (*fileNumber);
 
     std::fflush (stdout);
+    ++messagesHandled;
     return 0;
 }
 
 long long oscDeliveriesPosted()
 {
     return blendMailbox.deliveriesPosted() + fileNumberMailbox.deliveriesPosted();
+}
+
+long long oscDeliveriesWaitingPerSlider()
+{
+    return std::max (blendMailbox.deliveriesWaiting(), fileNumberMailbox.deliveriesWaiting());
+}
+
+long long oscMessagesHandled()
+{
+    return messagesHandled.load();
 }
 } // namespace velmora

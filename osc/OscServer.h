@@ -24,4 +24,10 @@ int oscFileNumberHandler (const char* path, const char* types, lo_arg** argv, in
 
 // How many deliveries to the message thread the two methods have posted.
 long long oscDeliveriesPosted();
+
+// The most deliveries waiting for either slider right now (never more than one); any thread.
+long long oscDeliveriesWaitingPerSlider();
+
+// How many "omegaB_DM" and "omegaVac" messages the handlers have taken, each echoed; any thread.
+long long oscMessagesHandled();
 } // namespace velmora

@@ -19,11 +19,17 @@ void RemoteSliderMailbox::post (double value)
     ++posted;
 
     if (! juce::MessageManager::callAsync ([this] { deliver(); }))
+    {
+        --posted;
         pending.store (false, std::memory_order_release); // no message loop (shutting down)
+    }
 }
 
 void RemoteSliderMailbox::deliver()
 {
+    // Counted before the flag clears, so the count of waiting deliveries never exceeds one.
+    ++delivered;
+
     // Clear the flag first: a message arriving from here on posts a fresh delivery. Reading
     // the flag with acquire makes every value stored before it visible below.
     pending.exchange (false, std::memory_order_acq_rel);

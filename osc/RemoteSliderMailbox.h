@@ -28,6 +28,9 @@ public:
     // Deliveries posted so far (for the flood figures); any thread.
     long long deliveriesPosted() const noexcept { return posted.load(); }
 
+    // Deliveries posted but not yet run: 0 or 1 while the mailbox keeps its promise. Any thread.
+    long long deliveriesWaiting() const noexcept { return posted.load() - delivered.load(); }
+
 private:
     void deliver();
 
@@ -35,5 +38,6 @@ private:
     std::atomic<double> latest { 0.0 };
     std::atomic<bool> pending { false };
     std::atomic<long long> posted { 0 };
+    std::atomic<long long> delivered { 0 };
 };
 } // namespace velmora

@@ -1,5 +1,10 @@
 // Remote control through real UDP packets on port 7770, with the real panel and message loop.
 #include "GuiTestSupport.h"
+#include "ScreenCapture.h"
+#include "app/HelloWorldWindow.h"
+#include "audio/AudioOutput.h"
+#include "engine/EngineState.h"
+#include "engine/PlaybackHandover.h"
 #include "osc/OscServer.h"
 #include "panel/CMBComponent.h"
 #include "panel/OldSchoolLook.h"
@@ -7,8 +12,10 @@
 #include <gtest/gtest.h>
 #include <lo/lo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 using namespace velmora;
 using namespace velmora::guitest;
@@ -223,6 +230,55 @@ TEST_F (OscTest, MessagesAfterThePanelIsGoneReachNoSlider)
 
     drainMessageLoop (300);
     SUCCEED(); // under AddressSanitizer a stale slider would be caught here
+}
+
+TEST (OscBeforeAnyLoad, MovesTheSlidersButPlaysSilenceAndLeavesTheViewBlack)
+{
+    // Each test runs in a process of its own, so nothing has been loaded here yet.
+    auto isZero = [] (double v) { return v == 0.0; };
+    ASSERT_TRUE (std::all_of (&loops[0][0], &loops[0][0] + fileCount * loopLength, isZero));
+
+    auto window = std::make_unique<HelloWorldWindow>();
+    auto* panel = dynamic_cast<CMBComponent*> (window->getContentComponent());
+    ASSERT_NE (panel, nullptr);
+    NotificationCounter fileNumberCalls, blendCalls;
+    panel->fileNumberSlider->addListener (&fileNumberCalls);
+    panel->blendSlider->addListener (&blendCalls);
+
+    lo_address address = lo_address_new ("127.0.0.1", oscPort);
+    lo_send (address, "omegaVac", "fsf", 3.7f, "x", 1.0f);
+    lo_send (address, "omegaB_DM", "fsf", 1.5f, "x", 1.0f);
+    lo_address_free (address);
+
+    // Both moves reached the panel, so both blends ran, on loops that are still all zero.
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+                                      { return fileNumberCalls.lastValue == 3.0 && blendCalls.lastValue == 1.5; }));
+    drainMessageLoop();
+
+    EXPECT_TRUE (std::all_of (playbackLoop, playbackLoop + loopLength, isZero));
+    EXPECT_TRUE (std::all_of (displaySpectrum, displaySpectrum + transformSize, isZero));
+
+    // What the callback plays, at full gain, for a whole loop: silence.
+    const float gainBefore = masterGain.load();
+    masterGain.store (1.0f);
+    std::vector<float> out ((size_t) loopLength * (size_t) outputParameters.channelCount, -1.0f);
+    audioCallback (nullptr, out.data(), (unsigned long) loopLength, nullptr, 0, nullptr);
+    masterGain.store (gainBefore);
+    EXPECT_TRUE (std::all_of (out.begin(), out.end(), [] (float v) { return v == 0.0f; }));
+
+    // A frame begun after the blends is on the screen, and it is black.
+    auto* canvas = panel->getSpectrumCanvas();
+    const int framesBefore = canvas->getFramesDrawn();
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return canvas->getFramesDrawn() >= framesBefore + 3; }, 60000));
+    drainMessageLoop (20);
+    const auto view = captureScreen (canvas->getScreenBounds());
+    ASSERT_TRUE (view.isValid());
+    EXPECT_EQ (countWhite (view, view.getBounds()), 0);
+
+    panel->fileNumberSlider->removeListener (&fileNumberCalls);
+    panel->blendSlider->removeListener (&blendCalls);
+    window.reset();
+    releaseOldSchoolLookAndFeel();
 }
 
 TEST (OscPortTaken, TheProgramRunsOnWithoutRemoteControlAndSaysWhy)

@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# The running program under a flood of valid and malformed OSC datagrams: it echoes every valid
+# message, still follows a further message and opens the folder browser afterwards, and exits
+# cleanly when its window is closed. Prints the flood's figures: rate, echoes, CPU time and the
+# peak resident memory during the flood.
+#
+#   test_program_osc_flood.sh VELMORA SENDER [VALID_MESSAGES]
+set -euo pipefail
+velmora=$1
+sender=$2
+count=${3:-100000}
+work=$(mktemp -d)
+pid=""
+cleanup() { [ -n "$pid" ] && kill "$pid" 2>/dev/null || true; rm -rf "$work"; }
+trap cleanup EXIT
+export HOME=$work
+source "$(dirname "$0")/lib.sh"
+
+status_kb() { awk -v key="$1:" '$1 == key { print $2 }' "/proc/$pid/status"; }
+cpu_ms() { awk -v hz="$(getconf CLK_TCK)" '{ print int(($14 + $15) * 1000 / hz) }' "/proc/$pid/stat"; }
+blend_slider_pixels()
+{
+    import -window root -crop 384x24+$((PANEL_X + 50))+$((PANEL_Y + 278)) -depth 8 rgb:- | md5sum
+}
+echo_count() { grep -c ' <- f:' "$work/out.txt" || true; }
+
+"$velmora" >"$work/out.txt" 2>"$work/err.txt" &
+pid=$!
+window=$(wait_for_window '^Velmora$') || fail "no Velmora window"
+locate_panel "$window"
+
+# VmHWM is the peak since start; clearing it (where the kernel lets us) makes it the flood's own.
+rss_before=$(status_kb VmRSS)
+hwm_before=$(status_kb VmHWM)
+echo 5 >"/proc/$pid/clear_refs" 2>/dev/null || true
+cpu_before=$(cpu_ms)
+
+if ! "$sender" "$work/out.txt" "$count" >"$work/flood.txt" 2>&1; then
+    cat "$work/flood.txt"
+    tail -5 "$work/out.txt"
+    fail "the flood stalled"
+fi
+
+cpu_after=$(cpu_ms)
+hwm_flood=$(status_kb VmHWM)
+rss_after=$(status_kb VmRSS)
+cat "$work/flood.txt"
+echo "cpu_ms_during_flood $((cpu_after - cpu_before))"
+echo "rss_kb before $rss_before after $rss_after; peak before the flood $hwm_before, during it $hwm_flood"
+
+kill -0 "$pid" 2>/dev/null || fail "the program died in the flood"
+echoes=$(echo_count)
+[ "$echoes" -eq "$count" ] || fail "$echoes echoes for $count valid messages"
+grep -q "^omegaB_DM <- f:" "$work/out.txt" || fail "no blend message echoed"
+
+# A further message after the flood is echoed and moves the blend slider on the screen.
+oscsend localhost 7770 omegaB_DM fsf 0.0 x 1.0
+wait_for_output "$work/out.txt" '^omegaB_DM <- f:0.000000 $' || fail "a message after the flood was not echoed"
+sleep 0.3 # the message thread repaints the slider
+at_start=$(blend_slider_pixels)
+oscsend localhost 7770 omegaB_DM fsf 2.0 x 1.0
+moved=""
+for _ in $(seq 100); do
+    [ "$(blend_slider_pixels)" != "$at_start" ] && { moved=yes; break; }
+    sleep 0.1
+done
+[ -n "$moved" ] || fail "the blend slider did not move after the flood"
+
+# The message thread still answers a click: Load opens the folder browser.
+click_panel 40 322
+dialog=$(wait_for_window '^choose data folder\.\.\.$') || fail "the folder browser did not open after the flood"
+xdotool key --window "$dialog" Escape
+closed=""
+for _ in $(seq 50); do
+    browser=$(xdotool search --onlyvisible --name '^choose data folder\.\.\.$' 2>/dev/null || true)
+    [ -z "$browser" ] && { closed=yes; break; }
+    sleep 0.1
+done
+[ -n "$closed" ] || fail "the folder browser did not close on Escape"
+
+close_window "$window"
+code=0; wait "$pid" || code=$?
+pid=""
+[ "$code" -eq 0 ] || { cat "$work/err.txt"; fail "exit code $code"; }
+echo "PASS"
