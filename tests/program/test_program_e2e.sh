@@ -87,25 +87,32 @@ expect_view_of_move()
         fi
         sleep 0.1
     done
-    import -window root "$work/view.png" || true
+    [ -n "${VELMORA_SCREENSHOT:-}" ] && import -window root "$VELMORA_SCREENSHOT"
     fail "after move $1 the view's highest point (row left right) is '$point', the largest bin is at x $want"
 }
+
+# The view's last check can only tell a missed blend apart if the last move moves the peak.
+awk -v a="$(expected_column 5)" -v b="$(expected_column 6)" 'BEGIN { exit ! (a - b > 4 || b - a > 4) }' ||
+    fail "moves 5 and 6 put the view's highest point at the same place; the session tests too little"
 
 click_panel 40 322 # Load
 choose_folder "$(cd "$data" && pwd)"
 wait_for_output "$work/out.txt" "^file 14 " || { cat "$work/out.txt" "$work/err.txt"; fail "no analysis lines"; }
 expect_view_of_move 0
 
-click_panel 559 94 # master: 46 of its 152 pixels below the top, so 0.7
+# Where a click sets a slider: the old-school look insets a linear slider's track by 8 pixels at
+# each end, and a click anywhere snaps the value to the mouse. The master's track runs from
+# y 48 to 200 of the panel, so y 94 is 0.697 of the way up: 0.7 once snapped to 0.01.
+click_panel 559 94 # master
 click_panel 317 322 # Play
 let_play
 send_osc omegaB_DM 1.5
 let_play
-click_panel 573 290 # the file number's "+" button: 1 -> 2
+click_panel 573 290 # the right half of the buttons beside the file number's box, "+": 1 -> 2
 let_play
 send_osc omegaVac 4.7
 let_play
-click_panel 430 290 # the blend slider beyond the end of its track: 2
+click_panel 430 290 # the blend slider beyond the right end of its track (x 58..426): 2
 let_play
 send_osc omegaB_DM 0.25
 let_play
