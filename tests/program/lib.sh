@@ -52,3 +52,38 @@ close_window() # window id
     eval "$(xdotool getwindowgeometry --shell "$1")"
     xdotool mousemove $((X + WIDTH - 14)) $((Y + 12)) click 1
 }
+
+# Makes this shell's default ALSA device a recorder: whatever a program plays there goes, exactly
+# as it was written, into $work/capture.raw, paced in real time by a private PulseAudio null sink
+# at 5996 frames a second, 2 float channels. Sets pulse_pid; the caller ends that server.
+start_recording_device()
+{
+    mkdir -p "$work/home" "$work/run"
+    chmod 700 "$work/run"
+    cat >"$work/asound.conf" <<CONF
+pcm.!default {
+    type file
+    file "$work/capture.raw"
+    format "raw"
+    slave.pcm { type pulse }
+}
+CONF
+    cat >"$work/null.pa" <<CONF
+load-module module-native-protocol-unix
+load-module module-null-sink sink_name=cap format=float32le rate=5996 channels=2 channel_map=front-left,front-right
+set-default-sink cap
+CONF
+    # A private runtime folder: the server and its clients meet there, and libpulse never has to
+    # invent one (which would draw from rand()). A standalone ALSA configuration: no system hooks.
+    export HOME=$work/home XDG_RUNTIME_DIR=$work/run ALSA_CONFIG_PATH=$work/asound.conf JACK_NO_START_SERVER=1
+    unset PULSE_SERVER
+    pulseaudio -n -F "$work/null.pa" --daemonize=no --exit-idle-time=-1 --use-pid-file=no >"$work/pulse.log" 2>&1 &
+    pulse_pid=$!
+    for _ in $(seq 100); do
+        timeout 5 pactl info >/dev/null 2>&1 && return 0
+        kill -0 "$pulse_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    cat "$work/pulse.log"
+    fail "the recording device's PulseAudio server did not start"
+}

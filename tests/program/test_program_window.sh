@@ -38,7 +38,15 @@ for _ in $(seq 200); do
     sleep 0.1
 done
 [ -n "$second" ] || fail "a second copy did not open its own window"
-xdotool windowmove "$second" 0 0 # both open centred, one over the other
+# Both open centred, one over the other. A copy that is still placing its window can put it
+# back in the centre, so move it until it stays, or the close click below would hit it.
+for _ in $(seq 50); do
+    xdotool windowmove "$second" 0 0
+    sleep 0.2
+    eval "$(xdotool getwindowgeometry --shell "$second")"
+    [ "$X" -eq 0 ] && [ "$Y" -eq 0 ] && break
+done
+[ "$X" -eq 0 ] && [ "$Y" -eq 0 ] || fail "the second window did not move aside"
 sleep 0.5
 [ -n "${VELMORA_SCREENSHOT:-}" ] && import -window root "$VELMORA_SCREENSHOT"
 

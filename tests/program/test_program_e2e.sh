@@ -1,0 +1,159 @@
+#!/usr/bin/env bash
+# A new user's whole session with the real program: start it with a recording device as the
+# default output, load the example data through the folder browser, set the master, play, move
+# the blend and the file number by mouse and over OSC, stop and close the window. Then hold
+# everything it did against what the engine computes headless for the same moves (velmora_replay):
+# the recorded sound sample for sample, standard output line for line, the view's highest point,
+# and a clean exit with nothing unexpected on standard error.
+set -euo pipefail
+velmora=$1
+replay=$2
+check=$3
+data=$4
+work=$(mktemp -d)
+pid=""
+pulse_pid=""
+cleanup()
+{
+    [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
+    [ -n "$pulse_pid" ] && kill "$pulse_pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+source "$(dirname "$0")/lib.sh"
+
+buffer_bytes=$((1024 * 2 * 4)) # one buffer of the stream: 1024 frames, 2 float channels
+
+# Every move of the session, as the slider receives it (omegaVac 4.7 arrives truncated to 4).
+# Move 0 is the load, move 1 the master; Play comes between moves 1 and 2.
+moves=(load master 0.7 blend 1.5 file 2 file 4 blend 2 blend 0.25)
+mkdir "$work/expected"
+"$replay" "$data" "$work/expected" "${moves[@]}" >"$work/expected/analysis.txt" || fail "velmora_replay failed"
+
+start_recording_device
+
+"$velmora" >"$work/out.txt" 2>"$work/err.txt" &
+pid=$!
+window=$(wait_for_window '^Velmora$') || fail "no Velmora window"
+locate_panel "$window"
+
+recorded_buffers() { echo $(($(stat -c %s "$work/capture.raw" 2>/dev/null || echo 0) / buffer_bytes)); }
+
+# Lets the stream play a few more buffers, so that the state a move made is surely heard.
+let_play()
+{
+    local target=$(($(recorded_buffers) + 4))
+    for _ in $(seq 400); do
+        [ "$(recorded_buffers)" -ge "$target" ] && return 0
+        sleep 0.05
+    done
+    fail "the recording stopped growing at $(recorded_buffers) buffers"
+}
+
+send_osc() # path value
+{
+    timeout 5 oscsend localhost 7770 "$1" fsf "$2" x 1.0
+    wait_for_output "$work/out.txt" "^$1 <- f:$(printf %f "$2") \$" || fail "no echo of OSC $1 $2"
+}
+
+# Where the view draws the largest bin after move $1: the view maps bin i to x = i / 1499.5 - 1
+# of the 500-pixel-wide view, so to pixel i * 250 / 1499.5.
+expected_column() { awk -v k="$1" '$1 == k { printf "%.2f", $2 * 250 / 1499.5 }' "$work/expected/display-peaks.txt"; }
+
+# The view's highest white point: "row leftmost rightmost" of the topmost row that holds white.
+view_highest_point()
+{
+    import -window root -crop 500x200+$((PANEL_X + 10))+$((PANEL_Y + 10)) +repage -depth 8 png:- |
+        convert png:- -colorspace gray -threshold 50% txt:- |
+        awk -F'[,: ]+' '/#FFFFFF/ { x = $1; y = $2
+                                    if (top == "" || y < top) { top = y; left = x; right = x }
+                                    else if (y == top) { if (x < left) left = x; if (x > right) right = x } }
+                        END { if (top != "") print top, left, right }'
+}
+
+# Waits until the view's highest point stands where move $1 puts the largest bin (within two
+# pixels), as it must once the move's blend is drawn.
+expect_view_of_move()
+{
+    local want point
+    want=$(expected_column "$1")
+    [ -n "$want" ] || fail "no display peak computed for move $1"
+    for _ in $(seq 100); do
+        point=$(view_highest_point)
+        if [ -n "$point" ] && awk -v w="$want" -v p="$point" 'BEGIN { split (p, a, " ")
+                c = (a[2] + a[3] + 1) / 2; d = c - w; exit ! (a[1] <= 2 && d <= 2 && d >= -2) }'; then
+            echo "view after move $1: highest point (row left right) $point, largest bin at x $want"
+            return 0
+        fi
+        sleep 0.1
+    done
+    [ -n "${VELMORA_SCREENSHOT:-}" ] && import -window root "$VELMORA_SCREENSHOT"
+    fail "after move $1 the view's highest point (row left right) is '$point', the largest bin is at x $want"
+}
+
+# The view's last check can only tell a missed blend apart if the last move moves the peak.
+awk -v a="$(expected_column 5)" -v b="$(expected_column 6)" 'BEGIN { exit ! (a - b > 4 || b - a > 4) }' ||
+    fail "moves 5 and 6 put the view's highest point at the same place; the session tests too little"
+
+click_panel 40 322 # Load
+choose_folder "$(cd "$data" && pwd)"
+wait_for_output "$work/out.txt" "^file 14 " || { cat "$work/out.txt" "$work/err.txt"; fail "no analysis lines"; }
+expect_view_of_move 0
+
+# Where a click sets a slider: the old-school look insets a linear slider's track by 8 pixels at
+# each end, and a click anywhere snaps the value to the mouse. The master's track runs from
+# y 48 to 200 of the panel, so y 94 is 0.697 of the way up: 0.7 once snapped to 0.01.
+click_panel 559 94 # master
+click_panel 317 322 # Play
+let_play
+send_osc omegaB_DM 1.5
+let_play
+click_panel 573 290 # the right half of the buttons beside the file number's box, "+": 1 -> 2
+let_play
+send_osc omegaVac 4.7
+let_play
+click_panel 430 290 # the blend slider beyond the right end of its track (x 58..426): 2
+let_play
+send_osc omegaB_DM 0.25
+let_play
+click_panel 397 322 # Stop
+expect_view_of_move 6
+
+close_window "$window"
+for _ in $(seq 300); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+done
+kill -0 "$pid" 2>/dev/null && fail "the program did not end after its window was closed"
+code=0; wait "$pid" || code=$?
+pid=""
+[ "$code" -eq 0 ] || { cat "$work/err.txt"; fail "exit code $code"; }
+kill "$pulse_pid"
+wait "$pulse_pid" 2>/dev/null || true
+pulse_pid=""
+
+# The sound: every buffer from Play on is one of the states of moves 1 to 6, in order.
+played=()
+for k in 1 2 3 4 5 6; do played+=("$work/expected/played-$k.f32"); done
+"$check" "$work/capture.raw" "${played[@]}" || fail "the recording is not the expected sound"
+
+# Standard output: the set-up line, the load's analysis exactly as the engine prints it, and the
+# echo of each OSC message.
+{
+    echo "Outputting on 2 channels"
+    cat "$work/expected/analysis.txt"
+    printf '%s <- f:%f \n\n' omegaB_DM 1.5 omegaVac 4.7 omegaB_DM 0.25
+} >"$work/expected-out.txt"
+diff "$work/expected-out.txt" "$work/out.txt" >"$work/out.diff" || { head -40 "$work/out.diff"; fail "standard output differs"; }
+echo "standard output: $(grep -c ' peak number ' "$work/out.txt") peak lines, as computed"
+
+# Standard error: nothing but what PortAudio's JACK client library says when it finds no JACK
+# server (sanitizer reports land here too).
+jack_noise='^(Cannot connect to server socket err = No such file or directory|Cannot connect to server request channel'
+jack_noise+='|jack server is not running or cannot be started'
+jack_noise+='|JackShmReadWritePtr::~JackShmReadWritePtr - Init not done for -1, skipping unlock)$'
+if grep -v -E "$jack_noise" "$work/err.txt" >"$work/unexpected.txt"; then
+    cat "$work/unexpected.txt"
+    fail "unexpected output on standard error"
+fi
+echo "PASS"
