@@ -298,6 +298,7 @@ TEST (JuceCompatibility, WholeTextsGiveTheSameSpectrumAndPhases)
 
     // UTF-16 texts, either byte order, with non-ASCII units and lone surrogates among the ASCII ones.
     static const char16_t wide[]{0x00e9, 0x0663, 0x00a0, 0x2003, 0xd800, 0x0130, 0x2028};
+    static const std::string narrow = " \t\n\r.e-+0123456789 \n\n0123456789x";
 
     for (int i = 0; i < 300; ++i)
     {
@@ -308,7 +309,7 @@ TEST (JuceCompatibility, WholeTextsGiveTheSameSpectrumAndPhases)
         for (size_t k = 0; k < n; ++k)
         {
             const int r = unit (random);
-            const char16_t u = r < 7 ? wide[r] : (char16_t)" \t\n\r.e-+0123456789 \n\n0123456789x"[r % 34];
+            const char16_t u = r < 7 ? wide[r] : (char16_t) narrow[(size_t) r % narrow.size()];
             const char high = (char)(u >> 8), low = (char)(u & 0xff);
             text += bigEndian ? std::string{high, low} : std::string{low, high};
         }
