@@ -56,6 +56,35 @@ close_window() # window id
 # Makes this shell's default ALSA device a recorder: whatever a program plays there goes, exactly
 # as it was written, into $work/capture.raw, paced in real time by a private PulseAudio null sink
 # at 5996 frames a second, 2 float channels. Sets pulse_pid; the caller ends that server.
+# Waits for a child process to end and sets EXIT_CODE to its exit code; fails if it is still
+# running after the given number of seconds (a close click that missed its window would
+# otherwise hang the test). Not for $(...): only this shell can wait for its children.
+wait_for_exit() # pid [seconds]
+{
+    EXIT_CODE=0
+    for _ in $(seq $((${2:-30} * 10))); do
+        if ! kill -0 "$1" 2>/dev/null || [ "$(ps -o stat= -p "$1" 2>/dev/null | cut -c1)" = Z ]; then
+            wait "$1" || EXIT_CODE=$?
+            return 0
+        fi
+        sleep 0.1
+    done
+    fail "process $1 still running after its window was closed"
+}
+
+# Moves a window to the screen's top left corner and waits until it stays there: a program
+# that is still placing its window can put it back where it wanted it.
+move_window_aside() # window id
+{
+    for _ in $(seq 50); do
+        xdotool windowmove "$1" 0 0
+        sleep 0.2
+        eval "$(xdotool getwindowgeometry --shell "$1")"
+        [ "$X" -eq 0 ] && [ "$Y" -eq 0 ] && return 0
+    done
+    fail "window $1 did not move aside"
+}
+
 start_recording_device()
 {
     mkdir -p "$work/home" "$work/run"

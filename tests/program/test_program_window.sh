@@ -29,6 +29,10 @@ for _ in $(seq 50); do # the first paint may still be on its way
 done
 echo "$corner" | grep -qi '#003650' || fail "panel background not found: $corner"
 
+# Both copies open their windows centred. Put the first aside, so that the second opens clear
+# of it and each close click below lands on the window it means.
+move_window_aside "$first"
+
 # A second copy starts in full, with a window of its own.
 "$velmora" >"$work/out2.txt" 2>"$work/err2.txt" &
 pids+=($!)
@@ -38,25 +42,16 @@ for _ in $(seq 200); do
     sleep 0.1
 done
 [ -n "$second" ] || fail "a second copy did not open its own window"
-# Both open centred, one over the other. A copy that is still placing its window can put it
-# back in the centre, so move it until it stays, or the close click below would hit it.
-for _ in $(seq 50); do
-    xdotool windowmove "$second" 0 0
-    sleep 0.2
-    eval "$(xdotool getwindowgeometry --shell "$second")"
-    [ "$X" -eq 0 ] && [ "$Y" -eq 0 ] && break
-done
-[ "$X" -eq 0 ] && [ "$Y" -eq 0 ] || fail "the second window did not move aside"
 sleep 0.5
 [ -n "${VELMORA_SCREENSHOT:-}" ] && import -window root "$VELMORA_SCREENSHOT"
 
 close_window "$first"
-code=0; wait "${pids[0]}" || code=$?
-[ "$code" -eq 0 ] || fail "first copy exited with $code"
+wait_for_exit "${pids[0]}" 60
+[ "$EXIT_CODE" -eq 0 ] || fail "first copy exited with $EXIT_CODE"
 kill -0 "${pids[1]}" 2>/dev/null || fail "closing the first copy ended the second"
 
 close_window "$second"
-code=0; wait "${pids[1]}" || code=$?
-[ "$code" -eq 0 ] || fail "second copy exited with $code"
+wait_for_exit "${pids[1]}" 60
+[ "$EXIT_CODE" -eq 0 ] || fail "second copy exited with $EXIT_CODE"
 pids=()
 echo "PASS"
