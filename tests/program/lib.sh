@@ -72,6 +72,16 @@ wait_for_exit() # pid [seconds]
     fail "process $1 still running after its window was closed"
 }
 
+# Closes the program's window and expects the program (started as $pid, its standard error in
+# $work/err.txt) to end with exit code 0.
+close_and_expect_clean_exit() # window id
+{
+    close_window "$1"
+    wait_for_exit "$pid" 60
+    pid=""
+    [ "$EXIT_CODE" -eq 0 ] || { cat "$work/err.txt" 2>/dev/null; fail "exit code $EXIT_CODE"; }
+}
+
 # Moves a window to the screen's top left corner and waits until it stays there: a program
 # that is still placing its window can put it back where it wanted it.
 move_window_aside() # window id

@@ -70,8 +70,5 @@ echo "load: $(grep -c ' peak number ' "$work/out.txt") peak lines"
 [ "$(ls -A "$work/elsewhere")" = "" ] || fail "the program wrote into its working folder: $(ls -A "$work/elsewhere")"
 [ -n "${VELMORA_SCREENSHOT:-}" ] && import -window root "$VELMORA_SCREENSHOT"
 
-close_window "$window"
-code=0; wait "$pid" || code=$?
-pid=""
-[ "$code" -eq 0 ] || fail "exit code $code"
+close_and_expect_clean_exit "$window"
 echo "PASS"

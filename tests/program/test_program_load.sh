@@ -40,8 +40,5 @@ echo "view: $white white pixels"
 [ "$white" -gt 100 ] || fail "the view shows no spectrum after the load"
 [ -n "${VELMORA_SCREENSHOT:-}" ] && import -window root "$VELMORA_SCREENSHOT"
 
-close_window "$window"
-code=0; wait "$pid" || code=$?
-pid=""
-[ "$code" -eq 0 ] || fail "exit code $code"
+close_and_expect_clean_exit "$window"
 echo "PASS"

@@ -35,8 +35,5 @@ done
 wait_for_output "$work/err.txt" "so Play does nothing" || fail "Play did not say why it does nothing"
 kill -0 "$pid" 2>/dev/null || fail "the program ended while Play and Stop were pressed"
 
-close_window "$window"
-code=0; wait "$pid" || code=$?
-pid=""
-[ "$code" -eq 0 ] || { cat "$work/err.txt"; fail "exit code $code"; }
+close_and_expect_clean_exit "$window"
 echo "PASS"

@@ -78,8 +78,5 @@ for _ in $(seq 50); do
 done
 [ -n "$closed" ] || fail "the folder browser did not close on Escape"
 
-close_window "$window"
-code=0; wait "$pid" || code=$?
-pid=""
-[ "$code" -eq 0 ] || { cat "$work/err.txt"; fail "exit code $code"; }
+close_and_expect_clean_exit "$window"
 echo "PASS"

@@ -19,8 +19,5 @@ timeout 5 pd -nogui -noaudio -nomidi -stderr -open "$patch" >"$work/pd.txt" 2>&1
 
 wait_for_output "$work/out.txt" '^omegaVac <- f:3.700000 $' 50 || { cat "$work/out.txt" "$work/pd.txt"; fail "the patch's message was not echoed"; }
 
-close_window "$window"
-code=0; wait "$pid" || code=$?
-pid=""
-[ "$code" -eq 0 ] || fail "exit code $code"
+close_and_expect_clean_exit "$window"
 echo "PASS"
