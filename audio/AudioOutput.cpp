@@ -1,6 +1,7 @@
 #include "AudioOutput.h"
 
 #include "engine/EngineState.h"
+#include "engine/OutputSample.h"
 #include "engine/PlaybackHandover.h"
 
 #include <cstdio>
@@ -171,7 +172,7 @@ int audioCallback (const void*, void* output, unsigned long frameCount, const Pa
 
     for (unsigned long j = 0; j < frameCount; ++j)
     {
-        const auto sample = (float) (gain * loop[p]);
+        const float sample = outputSample (gain, loop[p]);
 
         for (int c = 0; c < channels; ++c)
             *out++ = sample;

@@ -1,7 +1,5 @@
 #include "DataFileReader.h"
 
-#include "SpectrumTextParser.h"
-
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -34,8 +32,11 @@ ReadResult classifyOpenFailure (int error) noexcept
 }
 } // namespace
 
-ReadResult readSpectrumFile (const std::string& path, fftw_complex* spectrum)
+ReadResult readSpectrumFile (const std::string& path, fftw_complex* spectrum, LineTally* tally)
 {
+    if (tally != nullptr)
+        *tally = LineTally();
+
     // O_NONBLOCK so that opening a FIFO without a writer returns at once instead of waiting.
     const FileDescriptor file (::open (path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
 
@@ -80,6 +81,10 @@ ReadResult readSpectrumFile (const std::string& path, fftw_complex* spectrum)
     }
 
     parser.finish();
+
+    if (tally != nullptr)
+        *tally = parser.tally();
+
     return ReadResult::read;
 }
 

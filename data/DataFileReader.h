@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SpectrumTextParser.h"
+
 #include <cstddef>
 #include <fftw3.h>
 #include <string>
@@ -26,7 +28,8 @@ enum class ReadResult
 constexpr std::size_t maxScannedBytes = std::size_t (64) << 20;
 
 // A missing, non-regular or unopenable file leaves the spectrum as it was and draws no phase.
-ReadResult readSpectrumFile (const std::string& path, fftw_complex* spectrum);
+// When tally is given it receives what the file's lines came to (all zero unless read).
+ReadResult readSpectrumFile (const std::string& path, fftw_complex* spectrum, LineTally* tally = nullptr);
 
 // A short lower-case phrase for a message on standard error, e.g. "missing".
 const char* describe (ReadResult result) noexcept;

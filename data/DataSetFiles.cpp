@@ -1,5 +1,7 @@
 #include "DataSetFiles.h"
 
+#include <cstdio>
+
 namespace velmora
 {
 const char* const dataFileSuffixes[fileCount] = {
@@ -9,18 +11,45 @@ const char* const dataFileSuffixes[fileCount] = {
 };
 
 int readDataSet (const std::string& folder, fftw_complex* const spectra[fileCount],
-                 ReadResult results[fileCount])
+                 ReadResult results[fileCount], LineTally* tallies)
 {
     int read = 0;
 
     for (int i = 0; i < fileCount; ++i)
     {
-        results[i] = readSpectrumFile (folder + dataFileSuffixes[i], spectra[i]);
+        results[i] = readSpectrumFile (folder + dataFileSuffixes[i], spectra[i],
+                                       tallies != nullptr ? &tallies[i] : nullptr);
 
         if (results[i] == ReadResult::read)
             ++read;
     }
 
     return read;
+}
+
+void reportDataSetProblems (const std::string& folder, const ReadResult results[fileCount],
+                            const LineTally tallies[fileCount])
+{
+    for (int i = 0; i < fileCount; ++i)
+    {
+        const char* suffix = dataFileSuffixes[i];
+        const LineTally& tally = tallies[i];
+
+        if (results[i] != ReadResult::read)
+            std::fprintf (stderr, "Velmora: could not read %s%s (%s); its spectrum is unchanged.\n",
+                          folder.c_str(), suffix, describe (results[i]));
+        else if (tally.binsStored == 0)
+            std::fprintf (stderr, "Velmora: %s%s gave no bin a value; its spectrum is unchanged.\n",
+                          folder.c_str(), suffix);
+
+        if (tally.nonFiniteValues > 0)
+            std::fprintf (stderr,
+                          "Velmora: %s%s: %d line%s with a value that is not a finite number stored "
+                          "nothing, the first at line %d.\n",
+                          folder.c_str(), suffix, tally.nonFiniteValues,
+                          tally.nonFiniteValues == 1 ? "" : "s", tally.firstNonFiniteLine);
+    }
+
+    std::fflush (stderr);
 }
 } // namespace velmora

@@ -15,6 +15,13 @@ extern const char* const dataFileSuffixes[fileCount];
 // Reads the fifteen files of a folder, in index order, into spectra[0..14]; results[i] says what
 // became of file i. The folder's path is used byte for byte, whatever characters it holds, and is
 // not checked: a path that names no folder simply has missing files. Returns how many were read.
+// When tallies is given, tallies[i] says what the lines of file i came to.
 int readDataSet (const std::string& folder, fftw_complex* const spectra[fileCount],
-                 ReadResult results[fileCount]);
+                 ReadResult results[fileCount], LineTally* tallies = nullptr);
+
+// Tells on standard error, one line per file, what a user who picked this folder should know: a
+// file that could not be read or gave no bin a value (its spectrum is unchanged), and a file with
+// values that are not finite numbers (the first such line and how many). Nothing for a clean file.
+void reportDataSetProblems (const std::string& folder, const ReadResult results[fileCount],
+                            const LineTally tallies[fileCount]);
 } // namespace velmora

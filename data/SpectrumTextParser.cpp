@@ -33,13 +33,26 @@ char characterOfUnit (unsigned unit) noexcept
     return unit < 0x80 ? (char)unit : (char)0x80;
 }
 
-void store (fftw_complex* spectrum, int index, double phase, double value) noexcept
+enum class Stored
+{
+    yes,
+    indexOutOfRange,
+    notFinite
+};
+
+// One NaN or infinity in a bin would make its file's whole loop NaN or silent, so such a value
+// is refused like a bin that does not exist.
+Stored store (fftw_complex* spectrum, int index, double phase, double value) noexcept
 {
     if (index < 0 || index >= binCount)
-        return;
+        return Stored::indexOutOfRange;
+
+    if (! std::isfinite (value))
+        return Stored::notFinite;
 
     spectrum[index][0] = value * std::cos (phase);
     spectrum[index][1] = value * std::sin (phase);
+    return Stored::yes;
 }
 
 void parseLines (const char* text, std::size_t length, fftw_complex* spectrum)
@@ -141,7 +154,7 @@ void SpectrumStreamParser::finish() noexcept
         decideEncoding();
 
     // A NUL ends the text too, so the line that it cut short is taken like a last line without LF.
-    if (lineOpen && lines < binCount)
+    if (lineOpen && counts.linesTaken < binCount)
         endLine();
 
     ended = true;
@@ -247,14 +260,20 @@ void SpectrumStreamParser::endLine() noexcept
     // Nothing else draws while a file is read, so drawing at the line's end gives the same phase
     // as drawing at its start.
     const double phase = randomPhase();
-    store (spectrum, index.result(), phase, value.result());
+    const Stored stored = store (spectrum, index.result(), phase, value.result());
 
     index.reset();
     value.reset();
     stage = FieldStage::beforeIndex;
     lineOpen = false;
+    ++counts.linesTaken;
 
-    if (++lines == binCount)
+    if (stored == Stored::yes)
+        ++counts.binsStored;
+    else if (stored == Stored::notFinite && counts.nonFiniteValues++ == 0)
+        counts.firstNonFiniteLine = counts.linesTaken;
+
+    if (counts.linesTaken == binCount)
         ended = true;
 }
 } // namespace velmora

@@ -13,8 +13,21 @@
 // ends at its first NUL character (byte, or code unit in UTF-16). Only ASCII carries meaning: any
 // other character is part of a field and never a digit, sign or separator. Text after the last LF
 // is read as one more line.
+//
+// A value that is not a finite number (nan, inf, or a decimal too large for a double) stores
+// nothing, exactly like an index outside the spectrum: its line still draws its phase and counts
+// towards the lines taken, so the other lines' phases stay where they are.
 namespace velmora
 {
+// What the lines of one file came to, for telling the user about a file that gave nothing.
+struct LineTally
+{
+    int linesTaken = 0;
+    int binsStored = 0;         // lines whose bin took their value
+    int nonFiniteValues = 0;    // lines skipped because their value is not a finite number
+    int firstNonFiniteLine = 0; // 1-based; 0 when there was none
+};
+
 // The whole text at once; never reads past length.
 void parseSpectrumText (const char* text, std::size_t length, fftw_complex* spectrum);
 
@@ -32,7 +45,8 @@ public:
     // The end of the file: takes a last line that has no LF.
     void finish() noexcept;
 
-    int linesTaken() const noexcept { return lines; }
+    int linesTaken() const noexcept { return counts.linesTaken; }
+    const LineTally& tally() const noexcept { return counts; }
 
 private:
     enum class Encoding
@@ -67,7 +81,7 @@ private:
 
     FieldStage stage = FieldStage::beforeIndex;
     bool lineOpen = false;
-    int lines = 0;
+    LineTally counts;
     IntFieldScanner index;
     DoubleFieldScanner value;
 };

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <complex>
 #include <cstdlib>
+#include <iterator>
+#include <limits>
 
 namespace velmora
 {
@@ -113,14 +115,33 @@ void overlapAddFile (int file)
     }
 }
 
+// Infinity when any sample is not a finite number.
 double largestMagnitude (const double* samples, int count)
 {
     double largest = 0.0;
+    bool finite = true;
 
     for (int i = 0; i < count; ++i)
-        largest = std::fabs (samples[i]) > largest ? std::fabs (samples[i]) : largest;
+    {
+        const double magnitude = std::fabs (samples[i]);
+        largest = magnitude > largest ? magnitude : largest;
+        finite = finite & (magnitude <= std::numeric_limits<double>::max());
+    }
 
-    return largest;
+    return finite ? largest : std::numeric_limits<double>::infinity();
+}
+
+// Values near the largest double overflow the transforms. Such a loop is silenced: one infinity
+// in the common peak would otherwise silence every other loop, and a NaN would reach the device.
+double peakOfLoopOrSilenceIt (int file)
+{
+    const double peak = largestMagnitude (loops[file], loopLength);
+
+    if (std::isfinite (peak))
+        return peak;
+
+    std::fill (std::begin (loops[file]), std::end (loops[file]), 0.0);
+    return 0.0;
 }
 
 void divideLoopsBy (double peak)
@@ -172,7 +193,7 @@ struct SegmentSchedule
             if (segmentsBuilt[file].fetch_add (1, std::memory_order_acq_rel) + 1 == segmentCount)
             {
                 overlapAddFile (file);
-                loopPeaks[file] = largestMagnitude (loops[file], loopLength);
+                loopPeaks[file] = peakOfLoopOrSilenceIt (file);
             }
         }
     }

@@ -7,8 +7,6 @@
 #include "engine/LoopBlend.h"
 #include "engine/Resynthesis.h"
 
-#include <cstdio>
-
 namespace velmora
 {
 juce::File dataFiles[fileCount];
@@ -28,16 +26,12 @@ void loadDataSet (CMBComponent& panel, const juce::File& folder)
         dataFiles[f] = juce::File (folderPath + dataFileSuffixes[f]);
 
     ReadResult results[fileCount];
-    readDataSet (folderPath.toStdString(), sourceSpectra, results);
+    LineTally tallies[fileCount];
+    readDataSet (folderPath.toStdString(), sourceSpectra, results, tallies);
 
-    // A missing file keeps its old spectrum and the load goes on, but a user who picked the
-    // wrong folder deserves to learn why nothing changed.
-    for (int f = 0; f < fileCount; ++f)
-        if (results[f] != ReadResult::read)
-            std::fprintf (stderr, "Velmora: could not read %s%s (%s); its spectrum is unchanged.\n",
-                          folderPath.toRawUTF8(), dataFileSuffixes[f], describe (results[f]));
-
-    std::fflush (stderr);
+    // A file that gave nothing keeps its old spectrum and the load goes on, but a user who picked
+    // the wrong folder deserves to learn why nothing changed.
+    reportDataSetProblems (folderPath.toStdString(), results, tallies);
 
     analysePeaks();
     blendLoops (1, 0.0f); // still the previous loops: the slider resets below bring in the new ones

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <iterator>
+#include <limits>
 #include <vector>
 
 using namespace velmora;
@@ -92,6 +95,36 @@ TEST_F (AudioCallbackTest, GainScalesBothChannelsInDoubleThenRoundsToFloat)
     }
 
     EXPECT_EQ (playPosition.load(), framesPerBuffer);
+}
+
+TEST_F (AudioCallbackTest, NothingOutsideMinusOneToOneAndNoNaNEverLeaves)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct
+    {
+        double sample;
+        float expected;
+    } cases[]{
+        {nan, 0.0f}, {-nan, 0.0f}, {inf, 1.0f}, {-inf, -1.0f}, {1.5, 1.0f}, {-3.0, -1.0f},
+        {1.0 + 1e-15, 1.0f}, {1.0, 1.0f}, {-1.0, -1.0f}, {0.25, 0.25f}, {-0.0, -0.0f},
+    };
+
+    for (size_t i = 0; i < std::size (cases); ++i)
+        loop[i] = cases[i].sample;
+
+    playbackHandover.publish (loop.data());
+    playPosition.store (0);
+    std::vector<float> out;
+    render (out, framesPerBuffer);
+
+    for (size_t i = 0; i < std::size (cases); ++i)
+    {
+        SCOPED_TRACE (cases[i].sample);
+        EXPECT_EQ (out[i * 2], cases[i].expected);
+        EXPECT_EQ (std::signbit (out[i * 2]), std::signbit (cases[i].expected));
+        EXPECT_EQ (out[i * 2 + 1], out[i * 2]);
+    }
 }
 
 TEST_F (AudioCallbackTest, ConsecutiveBuffersContinueWhereTheLastOneStopped)

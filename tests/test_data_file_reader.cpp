@@ -59,6 +59,10 @@ const std::vector<TextCase>& textCases()
         {"emptyLineStoresZeroInBinZero", "4 8\n\n", {{4, 8.0, 0}, {0, 0.0, 1}}, 2},
         {"blankLineStoresZeroInBinZero", " \t \n", {{0, 0.0, 0}}, 1},
         {"outOfRangeIndicesStoreNothingButTakeALine", "-1 4\n3000 4\n2998 1\n", {{2998, 1.0, 2}}, 3},
+        {"nonFiniteValuesStoreNothingButTakeALine",
+         "3 nan\n5 inf\n7 1e400\n9 -Infinity\n4 2\n11 -1e400\n",
+         {{4, 2.0, 4}},
+         6},
         {"lastLineWithoutLf", "3 2.5\n8 4", {{3, 2.5, 0}, {8, 4.0, 1}}, 2},
         {"garbageReadsAsZero", "abc def\n12abc 3.5xyz\nx 5\n", {{0, 0.0, 0}, {12, 3.5, 1}, {0, 5.0, 2}}, 3},
         {"signsAndOtherSpace", "+7 +2\n\v9 \f-3e1\n", {{7, 2.0, 0}, {9, -30.0, 1}}, 2},
@@ -180,6 +184,39 @@ TEST (SpectrumText, EachCaseStoresItsBinsAtItsLinesPhasesAndDrawsOnePhasePerLine
         EXPECT_EQ (parser.linesTaken(), c.linesTaken);
         EXPECT_EQ (drawsSinceSeedOne(), c.linesTaken);
         expectCase (c, streamed, phases);
+    }
+}
+
+TEST (SpectrumText, TallyCountsTheLinesThatStoredAndTheFirstValueThatIsNotFinite)
+{
+    const struct
+    {
+        const char* name;
+        std::string text;
+        LineTally expected;
+    } cases[]{
+        {"clean", "3 2\n4 1\n", {2, 2, 0, 0}},
+        {"junkLineStillStoresZeroInBinZero", "x\n", {1, 1, 0, 0}},
+        {"onlyOutOfRange", "-1 2\n3000 1\n", {2, 0, 0, 0}},
+        {"nonFiniteAmongClean", "1 2\n5 nan\n6 inf\n7 3\n8 -1e999\n", {5, 2, 3, 2}},
+        {"outOfRangeNaNCountsAsOutOfRange", "4000 nan\n2 nan\n", {2, 0, 1, 2}},
+        {"nothingBeforeANul", std::string ("\0" "1 2\n", 5), {0, 0, 0, 0}},
+        {"empty", "", {0, 0, 0, 0}},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Spectrum s;
+        SpectrumStreamParser parser (s.bins.get());
+        parser.feed (c.text.data(), c.text.size());
+        parser.finish();
+
+        const LineTally& t = parser.tally();
+        EXPECT_EQ (t.linesTaken, c.expected.linesTaken);
+        EXPECT_EQ (t.binsStored, c.expected.binsStored);
+        EXPECT_EQ (t.nonFiniteValues, c.expected.nonFiniteValues);
+        EXPECT_EQ (t.firstNonFiniteLine, c.expected.firstNonFiniteLine);
     }
 }
 
@@ -408,6 +445,42 @@ TEST (DataSet, TheExampleFilesLoadWithTheirPrintedValues)
     for (int i = 0; i < fileCount; ++i)
         for (int b = 0; b < binCount; ++b)
             ASSERT_NE (spectra[(size_t)i].bins[b][0], oldReal) << i << " " << b;
+}
+
+TEST (DataSet, ProblemsAreReportedOnStandardErrorOncePerFile)
+{
+    TempFolder folder;
+    std::filesystem::copy_file (examplePath ("/conf1_min.dat"), folder.file ("conf1_min.dat"));
+    folder.write ("conf1_med.dat", "4 1\n300 nan\n5 2\n220 1e400\n221 -inf\n");
+    folder.write ("conf1_max.dat", std::string (4096, '\0'));
+    folder.write ("conf2_min.dat", "3000 1\n-4 2\n");
+    std::filesystem::create_directory (folder.file ("conf2_med.dat"));
+
+    std::vector<Spectrum> spectra (fileCount);
+    fftw_complex* pointers[fileCount];
+    for (int i = 0; i < fileCount; ++i)
+        pointers[i] = spectra[(size_t)i].bins.get();
+
+    ReadResult results[fileCount];
+    LineTally tallies[fileCount];
+    const std::string path = folder.path.string();
+    EXPECT_EQ (readDataSet (path, pointers, results, tallies), 4);
+
+    ::testing::internal::CaptureStderr();
+    reportDataSetProblems (path, results, tallies);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+
+    std::string expected =
+        "Velmora: " + path + "/conf1_med.dat: 3 lines with a value that is not a finite number stored "
+        "nothing, the first at line 2.\n"
+        "Velmora: " + path + "/conf1_max.dat gave no bin a value; its spectrum is unchanged.\n"
+        "Velmora: " + path + "/conf2_min.dat gave no bin a value; its spectrum is unchanged.\n"
+        "Velmora: could not read " + path + "/conf2_med.dat (not a regular file); its spectrum is unchanged.\n";
+
+    for (int i = 5; i < fileCount; ++i)
+        expected += "Velmora: could not read " + path + dataFileSuffixes[i] + " (missing); its spectrum is unchanged.\n";
+
+    EXPECT_EQ (err, expected);
 }
 
 TEST (DataSet, SuffixesFollowConfigurationAndSetting)

@@ -531,6 +531,34 @@ TEST_F (Resynthesis, WhenEverythingIsFilteredOutTheLoopsAreSilentNotNaN)
     }
 }
 
+TEST_F (Resynthesis, AFileWhoseValuesOverflowTheTransformsIsSilencedAndTheOthersSoundAsWithoutIt)
+{
+    // The reference: file 7 silent from the start (all its bins filtered out by an empty row).
+    makeBumpyDataSet();
+    peakBins[7][0] = 0;
+    std::srand (5);
+    resynthesise();
+    std::vector<double> expected (&loops[0][0], &loops[0][0] + fileCount * loopLength);
+
+    // Finite values, with the same peaks, that no double can hold once the transforms sum them.
+    // Were the loop not silenced it would hold infinities, or be the loudest of all by far: either
+    // way the other loops would differ from the reference.
+    makeBumpyDataSet();
+    for (int b = 0; b < binCount; ++b)
+    {
+        sourceSpectra[7][b][0] *= 1.0e308;
+        sourceSpectra[7][b][1] *= 1.0e308;
+    }
+
+    ASSERT_NE (peakBins[7][0], 0);
+    std::srand (5);
+    resynthesise();
+
+    for (int f = 0; f < fileCount; ++f)
+        for (int i = 0; i < loopLength; ++i)
+            ASSERT_EQ (loops[f][i], expected[(size_t) (f * loopLength + i)]) << "file " << f << " sample " << i;
+}
+
 TEST (RandomPhases, DrawnInBulkTheyAreTheNumbersOfSingleDrawsAndTheGeneratorMovesAsFar)
 {
     struct Case

@@ -36,6 +36,27 @@ wait_for_output() # file pattern [tries]
     return 1
 }
 
+# Sends one OSC message as a remote controller would, and waits for the program's echo of it.
+send_osc() # path value
+{
+    timeout 5 oscsend localhost 7770 "$1" fsf "$2" x 1.0
+    wait_for_output "$work/out.txt" "^$1 <- f:$(printf %f "$2") \$" || fail "no echo of OSC $1 $2"
+}
+
+# Buffers that the recording device ($work/capture.raw) holds: 1024 frames, 2 float channels each.
+recorded_buffers() { echo $(($(stat -c %s "$work/capture.raw" 2>/dev/null || echo 0) / (1024 * 2 * 4))); }
+
+# Lets the stream play a few more buffers, so that the state a move made is surely heard.
+let_play()
+{
+    local target=$(($(recorded_buffers) + 4))
+    for _ in $(seq 400); do
+        [ "$(recorded_buffers)" -ge "$target" ] && return 0
+        sleep 0.05
+    done
+    fail "the recording stopped growing at $(recorded_buffers) buffers"
+}
+
 # Picks a folder in the folder browser that Load opens (JUCE's own dialog: no zenity here).
 choose_folder() # absolute path
 {

@@ -22,8 +22,6 @@ cleanup()
 trap cleanup EXIT
 source "$(dirname "$0")/lib.sh"
 
-buffer_bytes=$((1024 * 2 * 4)) # one buffer of the stream: 1024 frames, 2 float channels
-
 # Every move of the session, as the slider receives it (omegaVac 4.7 arrives truncated to 4).
 # Move 0 is the load, move 1 the master; Play comes between moves 1 and 2.
 moves=(load master 0.7 blend 1.5 file 2 file 4 blend 2 blend 0.25)
@@ -36,25 +34,6 @@ start_recording_device
 pid=$!
 window=$(wait_for_window '^Velmora$') || fail "no Velmora window"
 locate_panel "$window"
-
-recorded_buffers() { echo $(($(stat -c %s "$work/capture.raw" 2>/dev/null || echo 0) / buffer_bytes)); }
-
-# Lets the stream play a few more buffers, so that the state a move made is surely heard.
-let_play()
-{
-    local target=$(($(recorded_buffers) + 4))
-    for _ in $(seq 400); do
-        [ "$(recorded_buffers)" -ge "$target" ] && return 0
-        sleep 0.05
-    done
-    fail "the recording stopped growing at $(recorded_buffers) buffers"
-}
-
-send_osc() # path value
-{
-    timeout 5 oscsend localhost 7770 "$1" fsf "$2" x 1.0
-    wait_for_output "$work/out.txt" "^$1 <- f:$(printf %f "$2") \$" || fail "no echo of OSC $1 $2"
-}
 
 # Where the view draws the largest bin after move $1: the view maps bin i to x = i / 1499.5 - 1
 # of the 500-pixel-wide view, so to pixel i * 250 / 1499.5.

@@ -7,10 +7,12 @@
 // what one state of the program writes per channel, in the order the states followed one another.
 // The stream takes the loop and the gain once per buffer, so every buffer of framesPerBuffer
 // frames (the last may be shorter) must equal, bit for bit and on both channels, exactly one of
-// the states; the states must follow the given order, and every state must be heard.
+// the states; the states must follow the given order, and every state must be heard. No sample may
+// lie outside -1..1 or be a NaN, whatever the states hold.
 #include "engine/EngineConstants.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -83,6 +85,13 @@ int main (int argc, char** argv)
         std::printf ("the recording holds %zu samples: no whole stereo frames\n", rec.samples.size());
         return 1;
     }
+
+    for (size_t n = 0; n < rec.samples.size(); ++n)
+        if (! (std::fabs (rec.samples[n]) <= 1.0f))
+        {
+            std::printf ("sample %zu is %.9g: outside -1..1, or not a number\n", n, rec.samples[n]);
+            return 1;
+        }
 
     for (size_t n = 0; n < rec.frames(); ++n)
         if (! sameBits (rec.left (n), rec.right (n)))

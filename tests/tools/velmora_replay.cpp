@@ -17,6 +17,7 @@
 #include "data/PeakAnalysis.h"
 #include "engine/EngineState.h"
 #include "engine/LoopBlend.h"
+#include "engine/OutputSample.h"
 #include "engine/Resynthesis.h"
 
 #include <algorithm>
@@ -143,9 +144,13 @@ struct Panel
     bool load (const std::string& folder)
     {
         ReadResult results[fileCount];
+        LineTally tallies[fileCount];
 
-        if (readDataSet (folder, sourceSpectra, results) != fileCount)
+        // Like the program, a load goes on without the files it cannot read, and says which.
+        if (readDataSet (folder, sourceSpectra, results, tallies) == 0)
             return false;
+
+        reportDataSetProblems (folder, results, tallies);
 
         analysePeaks();
         blendLoops (1, 0.0f);
@@ -191,7 +196,7 @@ bool writePlayedLoop (const std::string& file)
     std::vector<float> played (loopLength);
 
     for (int i = 0; i < loopLength; ++i)
-        played[(size_t) i] = (float) (gain * playbackLoop[i]);
+        played[(size_t) i] = outputSample (gain, playbackLoop[i]);
 
     std::ofstream out (file, std::ios::binary);
     out.write (reinterpret_cast<const char*> (played.data()), (std::streamsize) (played.size() * sizeof (float)));
@@ -231,7 +236,7 @@ int main (int argc, char** argv)
         {
             if (! panel.load (folder))
             {
-                std::fprintf (stderr, "velmora_replay: cannot read the fifteen files of %s\n", folder.c_str());
+                std::fprintf (stderr, "velmora_replay: cannot read any of the fifteen files of %s\n", folder.c_str());
                 return 1;
             }
         }
