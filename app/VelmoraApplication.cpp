@@ -1,16 +1,19 @@
 #include "VelmoraApplication.h"
 
+#include "QuitOnSignals.h"
 #include "panel/OldSchoolLook.h"
 
 namespace velmora
 {
 void JUCEHelloWorldApplication::initialise (const juce::String&)
 {
+    quitOnTerminationSignals();
     mainWindow = std::make_unique<HelloWorldWindow>();
 }
 
 void JUCEHelloWorldApplication::shutdown()
 {
+    stopQuittingOnTerminationSignals();
     mainWindow.reset();
     releaseOldSchoolLookAndFeel();
 }

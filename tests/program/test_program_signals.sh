@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# A desktop session that logs out sends SIGHUP, `kill` sends SIGTERM: either must end the real
+# program the way closing its window does, with every shut-down step and exit code 0, whether it
+# is idle or playing.
+set -euo pipefail
+velmora=$1
+work=$(mktemp -d)
+pid=""
+pulse_pid=""
+cleanup()
+{
+    [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null || true
+    [ -n "$pulse_pid" ] && kill "$pulse_pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+source "$(dirname "$0")/lib.sh"
+
+start_recording_device
+
+for signal in TERM HUP; do
+    for state in idle playing; do
+        echo "SIG$signal while $state"
+        "$velmora" >"$work/out.txt" 2>"$work/err.txt" &
+        pid=$!
+        window=$(wait_for_window '^Velmora$') || fail "no Velmora window"
+        locate_panel "$window"
+
+        if [ "$state" = playing ]; then
+            click_panel 317 322 # Play
+            let_play
+        fi
+
+        kill "-$signal" "$pid"
+        wait_for_exit "$pid" 30
+        pid=""
+        [ "$EXIT_CODE" -eq 0 ] || { cat "$work/err.txt"; fail "SIG$signal while $state: exit code $EXIT_CODE"; }
+        grep -q "^Outputting on 2 channels$" "$work/out.txt" || fail "the program did not start in full"
+        xdotool search --name '^Velmora$' >/dev/null 2>&1 && fail "SIG$signal while $state left a window behind"
+    done
+done
+echo "PASS"
