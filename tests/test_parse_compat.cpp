@@ -79,7 +79,7 @@ void juceReadSpectrum (const std::string& bytes, fftw_complex* spectrum)
             juce::String (juce::CharPointer_UTF8 (c + valueStart), juce::CharPointer_UTF8 (c + p))
                 .getDoubleValue();
 
-        if (index >= 0 && index < binCount)
+        if (index >= 0 && index < binCount && std::isfinite (value)) // the reader refuses NaN and infinities
         {
             spectrum[index][0] = value * std::cos (phase);
             spectrum[index][1] = value * std::sin (phase);
