@@ -1,22 +1,27 @@
-# JUCE's modules are compiled once, into one static library that the program, the tests and
-# the benchmarks share, so that changing a test never rebuilds JUCE.
-add_library(velmora_juce STATIC)
-target_link_libraries(velmora_juce
-    PRIVATE juce::juce_core juce::juce_events juce::juce_data_structures
-            juce::juce_graphics juce::juce_gui_basics juce::juce_opengl
-    PUBLIC  juce::juce_recommended_config_flags
-            juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
-target_compile_definitions(velmora_juce
+# JUCE's modules are compiled once, into two static libraries that the program, the tests and the
+# benchmarks share, so that changing a test never rebuilds JUCE:
+#   velmora_juce_core  juce_core and juce_events: strings, files, the message loop. Enough for
+#                      the data reader and anything a command line needs.
+#   velmora_juce_gui   the GUI modules on top of it (graphics, gui_basics, opengl and what they
+#                      bring along). Only app/, panel/, view/ and osc/ link it.
+add_library(velmora_juce_core STATIC)
+target_link_libraries(velmora_juce_core
+    PRIVATE juce::juce_core juce::juce_events
+    PUBLIC  juce::juce_recommended_config_flags)
+target_compile_definitions(velmora_juce_core
     PUBLIC JUCE_WEB_BROWSER=0 JUCE_USE_CURL=0 JUCE_MODAL_LOOPS_PERMITTED=1
            JUCE_DISPLAY_SPLASH_SCREEN=0 JUCE_REPORT_APP_USAGE=0 JUCE_STANDALONE_APPLICATION=1
-    INTERFACE $<TARGET_PROPERTY:velmora_juce,COMPILE_DEFINITIONS>)
-target_include_directories(velmora_juce INTERFACE $<TARGET_PROPERTY:velmora_juce,INCLUDE_DIRECTORIES>)
-set_target_properties(velmora_juce PROPERTIES POSITION_INDEPENDENT_CODE TRUE
+    INTERFACE $<TARGET_PROPERTY:velmora_juce_core,COMPILE_DEFINITIONS>)
+target_include_directories(velmora_juce_core INTERFACE $<TARGET_PROPERTY:velmora_juce_core,INCLUDE_DIRECTORIES>)
+set_target_properties(velmora_juce_core PROPERTIES POSITION_INDEPENDENT_CODE TRUE
     VISIBILITY_INLINES_HIDDEN TRUE C_VISIBILITY_PRESET hidden CXX_VISIBILITY_PRESET hidden)
 
-# JUCE's own number parsing overflows a signed int on absurd exponents ("1e99999999999"),
-# which the reader's compatibility tests feed it on purpose; that is JUCE's to fix, and our
-# reader reproduces the result without the overflow.
+# JUCE's own number parsing overflows a signed int on absurd exponents ("1e99999999999"); that is
+# JUCE's to fix, and the reader guards against its result.
 if(VELMORA_SANITIZER STREQUAL "address")
-    target_compile_options(velmora_juce PRIVATE -fno-sanitize=signed-integer-overflow)
+    target_compile_options(velmora_juce_core PRIVATE -fno-sanitize=signed-integer-overflow)
 endif()
+
+# In a folder of its own, because the GUI modules bring juce_core's and juce_events' sources along
+# and those must not be compiled twice: source properties hold per folder.
+add_subdirectory(${CMAKE_CURRENT_LIST_DIR}/juce_gui ${CMAKE_BINARY_DIR}/juce_gui)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EngineConstants.h"
+#include "SpectrumDisplay.h"
 
 #include <atomic>
 #include <cstdint>
@@ -41,15 +42,7 @@ extern double peakWidthFactor;
 // Index of the next sample to play; only the audio callback writes it.
 extern std::atomic<int32_t> playPosition;
 
-// The one thing that the engine hands to the screen: each blend ends by passing
-// displaySpectrum (transformSize values) to whatever the panel registered here.
-class SpectrumDisplay
-{
-public:
-    virtual ~SpectrumDisplay() = default;
-    virtual void setSpectrum (const double* spectrum) = 0;
-};
-
+// Where each blend hands displaySpectrum; the panel registers its view here.
 extern SpectrumDisplay* spectrumView;
 
 // Makes every transform block and plan. All or nothing: on failure it frees what it made

@@ -16,10 +16,14 @@ using namespace velmora;
 
 namespace
 {
+// The panel's two remotely moved sliders.
+constexpr SliderRange fileNumberRange { 1.0, 5.0 };
+constexpr SliderRange blendRange { 0.0, 2.0 };
+
 void checkOne (float value)
 {
-    const auto fileNumber = fileNumberFromOsc (value);
-    const auto blend = blendFromOsc (value);
+    const auto fileNumber = fileNumberFromOsc (value, fileNumberRange);
+    const auto blend = blendFromOsc (value, blendRange);
 
     if (std::isnan (value))
     {
@@ -49,8 +53,8 @@ void checkOrder (float a, float b)
     if (a > b)
         std::swap (a, b);
 
-    FUZZ_CHECK (*fileNumberFromOsc (a) <= *fileNumberFromOsc (b));
-    FUZZ_CHECK (*blendFromOsc (a) <= *blendFromOsc (b));
+    FUZZ_CHECK (*fileNumberFromOsc (a, fileNumberRange) <= *fileNumberFromOsc (b, fileNumberRange));
+    FUZZ_CHECK (*blendFromOsc (a, blendRange) <= *blendFromOsc (b, blendRange));
 }
 
 float floatAt (const uint8_t* bytes)

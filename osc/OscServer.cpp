@@ -2,20 +2,29 @@
 
 #include "OscValues.h"
 #include "RemoteSliderMailbox.h"
-#include "panel/CMBComponent.h"
 
-#include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <memory>
 
 namespace velmora
 {
 namespace
 {
+// Set on the message thread before liblo's thread starts, cleared after it is joined: the
+// handlers only read them.
 lo_server_thread server = nullptr;
-RemoteSliderMailbox blendMailbox;
-RemoteSliderMailbox fileNumberMailbox;
+std::unique_ptr<RemoteSliderMailbox> blendMailbox;
+std::unique_ptr<RemoteSliderMailbox> fileNumberMailbox;
+SliderRange blendRange { 0.0, 0.0 };
+SliderRange fileNumberRange { 0.0, 0.0 };
+
 std::atomic<long long> messagesHandled { 0 };
+
+SliderRange rangeOf (const juce::Slider& slider)
+{
+    return { slider.getMinimum(), slider.getMaximum() };
+}
 
 void echo (const char* path, float value)
 {
@@ -23,13 +32,12 @@ void echo (const char* path, float value)
 }
 } // namespace
 
-void startOscServer()
+void startOscServer (juce::Slider& blendSlider, juce::Slider& fileNumberSlider)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (server != nullptr)
         return;
-
-    blendMailbox.attach (remoteBlendSlider);
-    fileNumberMailbox.attach (remoteFileNumberSlider);
 
     server = lo_server_thread_new (oscPort, oscErrorHandler);
 
@@ -40,6 +48,11 @@ void startOscServer()
         return;
     }
 
+    blendMailbox = std::make_unique<RemoteSliderMailbox> (blendSlider);
+    fileNumberMailbox = std::make_unique<RemoteSliderMailbox> (fileNumberSlider);
+    blendRange = rangeOf (blendSlider);
+    fileNumberRange = rangeOf (fileNumberSlider);
+
     lo_server_thread_add_method (server, "omegaB_DM", "fsf", oscBlendHandler, nullptr);
     lo_server_thread_add_method (server, "omegaVac", "fsf", oscFileNumberHandler, nullptr);
     lo_server_thread_start (server);
@@ -47,15 +60,16 @@ void startOscServer()
 
 void stopOscServer()
 {
-    if (server != nullptr)
-    {
-        lo_server_thread_stop (server); // joins liblo's thread: no handler runs after this
-        lo_server_thread_free (server);
-        server = nullptr;
-    }
+    JUCE_ASSERT_MESSAGE_THREAD
 
-    blendMailbox.attach (nullptr);
-    fileNumberMailbox.attach (nullptr);
+    if (server == nullptr)
+        return;
+
+    lo_server_thread_stop (server); // joins liblo's thread: no handler runs after this
+    lo_server_thread_free (server);
+    server = nullptr;
+    blendMailbox.reset();
+    fileNumberMailbox.reset();
 }
 
 bool oscServerRunning()
@@ -75,8 +89,8 @@ int oscBlendHandler (const char* path, const char*, lo_arg** argv, int, lo_messa
     const float value = argv[0]->f;
     echo (path, value);
 
-    if (const auto blend = blendFromOsc (value))
-        blendMailbox.post (*blend);
+    if (const auto blend = blendFromOsc (value, blendRange))
+        blendMailbox->post (*blend);
 
     std::fflush (stdout);
     ++messagesHandled;
@@ -88,22 +102,28 @@ int oscFileNumberHandler (const char* path, const char*, lo_arg** argv, int, lo_
     const float value = argv[0]->f;
     echo (path, value);
 
-    if (const auto fileNumber = fileNumberFromOsc (value))
-        fileNumberMailbox.post (*fileNumber);
+    if (const auto fileNumber = fileNumberFromOsc (value, fileNumberRange))
+        fileNumberMailbox->post (*fileNumber);
 
     std::fflush (stdout);
     ++messagesHandled;
     return 0;
 }
 
-long long oscDeliveriesPosted()
+long long oscDeliveriesMade()
 {
-    return blendMailbox.deliveriesPosted() + fileNumberMailbox.deliveriesPosted();
+    if (server == nullptr)
+        return 0;
+
+    return blendMailbox->deliveriesMade() + fileNumberMailbox->deliveriesMade();
 }
 
 long long oscDeliveriesWaitingPerSlider()
 {
-    return std::max (blendMailbox.deliveriesWaiting(), fileNumberMailbox.deliveriesWaiting());
+    if (server == nullptr)
+        return 0;
+
+    return blendMailbox->deliveryWaiting() || fileNumberMailbox->deliveryWaiting() ? 1 : 0;
 }
 
 long long oscMessagesHandled()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <juce_gui_basics/juce_gui_basics.h>
 #include <lo/lo.h>
 
 namespace velmora
@@ -7,11 +8,13 @@ namespace velmora
 constexpr const char* oscPort = "7770";
 
 // Starts the OSC server on UDP port 7770 with its two methods, "omegaB_DM" and "omegaVac"
-// (type string "fsf"), which move remoteBlendSlider and remoteFileNumberSlider. If the port
-// cannot be opened, liblo's error is printed and the program runs on without remote control.
-void startOscServer();
+// (type string "fsf"), which move the two sliders given, within their ranges as they stand now.
+// If the port cannot be opened, liblo's error is printed and the program runs on without remote
+// control. Message thread; the sliders must outlive the server.
+void startOscServer (juce::Slider& blendSlider, juce::Slider& fileNumberSlider);
 
 // Stops and frees the server; after it returns no message reaches a slider. Safe without a server.
+// Message thread.
 void stopOscServer();
 
 bool oscServerRunning();
@@ -22,8 +25,8 @@ int oscBlendHandler (const char* path, const char* types, lo_arg** argv, int arg
 int oscFileNumberHandler (const char* path, const char* types, lo_arg** argv, int argc, lo_message message,
                           void* userData);
 
-// How many deliveries to the message thread the two methods have posted.
-long long oscDeliveriesPosted();
+// How many deliveries of the running server have reached the sliders; any thread.
+long long oscDeliveriesMade();
 
 // The most deliveries waiting for either slider right now (never more than one); any thread.
 long long oscDeliveriesWaitingPerSlider();

@@ -26,19 +26,19 @@ int truncatedToInt (float value) noexcept
 }
 } // namespace
 
-std::optional<double> fileNumberFromOsc (float value) noexcept
+std::optional<double> fileNumberFromOsc (float value, SliderRange range) noexcept
 {
     if (std::isnan (value))
         return std::nullopt;
 
-    return heldIn (fileNumberRange, (double) truncatedToInt (value));
+    return heldIn (range, (double) truncatedToInt (value));
 }
 
-std::optional<double> blendFromOsc (float value) noexcept
+std::optional<double> blendFromOsc (float value, SliderRange range) noexcept
 {
     if (std::isnan (value))
         return std::nullopt;
 
-    return heldIn (blendRange, (double) value);
+    return heldIn (range, (double) value);
 }
 } // namespace velmora

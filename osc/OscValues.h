@@ -12,15 +12,11 @@ struct SliderRange
     double maximum;
 };
 
-// The ranges of the panel's two remotely moved sliders; the panel builds them from these.
-constexpr SliderRange fileNumberRange { 1.0, 5.0 };
-constexpr SliderRange blendRange { 0.0, 2.0 };
-
 // The file number: the value truncated toward zero to a 32-bit int (values beyond int's range,
-// infinities among them, held at its ends), then held in fileNumberRange. A NaN moves nothing.
-std::optional<double> fileNumberFromOsc (float value) noexcept;
+// infinities among them, held at its ends), then held in the slider's range. A NaN moves nothing.
+std::optional<double> fileNumberFromOsc (float value, SliderRange range) noexcept;
 
-// The blend position: the value held in blendRange (an infinity lands on an end); the slider then
-// snaps it to its steps. A NaN is no position and moves nothing.
-std::optional<double> blendFromOsc (float value) noexcept;
+// The blend position: the value held in the slider's range (an infinity lands on an end); the
+// slider then snaps it to its steps. A NaN is no position and moves nothing.
+std::optional<double> blendFromOsc (float value, SliderRange range) noexcept;
 } // namespace velmora

@@ -8,36 +8,36 @@ namespace velmora
 {
 // Carries values from liblo's thread to one slider on the message thread.
 //
-// The OSC thread only stores the newest value and, when no delivery is pending, posts one;
-// the delivery sets the slider's value there, with the slider's own snapping, clamping and
-// asynchronous notification. However fast messages arrive, at most one delivery per slider
-// waits in JUCE's queue, so a flood can neither starve the message thread nor grow the queue.
-// A burst that arrives before its delivery therefore reaches the slider as its last value.
+// The OSC thread stores the newest value and triggers JUCE's AsyncUpdater, which keeps at most
+// one delivery in the message queue however often it is triggered; the delivery sets the slider's
+// value there, with the slider's own snapping, clamping and asynchronous notification. So a flood
+// can neither starve the message thread nor grow the queue, and a burst that arrives before its
+// delivery reaches the slider as its last value.
 //
-// Mailboxes live for the whole process: a delivery still queued when the panel goes away
-// finds a cleared slider pointer and does nothing.
-class RemoteSliderMailbox
+// Made and destroyed on the message thread, while no OSC thread can post: destroying it cancels
+// a delivery still waiting.
+class RemoteSliderMailbox : private juce::AsyncUpdater
 {
 public:
-    // Message thread: the slider that deliveries move, or nullptr for none.
-    void attach (juce::Slider* slider);
+    explicit RemoteSliderMailbox (juce::Slider& slider) : target (&slider) {}
+    ~RemoteSliderMailbox() override { cancelPendingUpdate(); }
 
     // OSC thread.
     void post (double value);
 
-    // Deliveries posted so far (for the flood figures); any thread.
-    long long deliveriesPosted() const noexcept { return posted.load(); }
+    // Whether a delivery waits in the message queue; any thread.
+    bool deliveryWaiting() const noexcept { return isUpdatePending(); }
 
-    // Deliveries posted but not yet run: 0 or 1 while the mailbox keeps its promise. Any thread.
-    long long deliveriesWaiting() const noexcept { return posted.load() - delivered.load(); }
+    // Deliveries that have reached the slider so far; any thread.
+    long long deliveriesMade() const noexcept { return delivered.load(); }
 
 private:
-    void deliver();
+    void handleAsyncUpdate() override;
 
     juce::Component::SafePointer<juce::Slider> target; // message thread only
+    // Sequentially consistent with the updater's own flag: a value stored before a trigger that
+    // found a delivery already waiting is the one that delivery reads.
     std::atomic<double> latest { 0.0 };
-    std::atomic<bool> pending { false };
-    std::atomic<long long> posted { 0 };
     std::atomic<long long> delivered { 0 };
 };
 } // namespace velmora

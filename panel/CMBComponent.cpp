@@ -7,7 +7,6 @@
 #include "engine/LoopBlend.h"
 #include "engine/Resynthesis.h"
 #include "osc/OscServer.h"
-#include "osc/OscValues.h"
 
 #include <cstdlib>
 
@@ -22,6 +21,10 @@ const juce::Colour azure = juce::Colours::azure;
 const juce::Colour white = juce::Colours::white;
 const juce::Colour panelBackground { 0xff003650 };
 const juce::String tick = "|";
+
+// The file number picks one of the configurations; the blend moves across its settings.
+constexpr double lastFileNumber = configurationCount;
+constexpr double lastBlendPosition = settingsPerConfiguration - 1;
 } // namespace
 
 CMBComponent::CMBComponent()
@@ -31,9 +34,9 @@ CMBComponent::CMBComponent()
     statusLabel = makeLabel ("new label", {}, 15.0f, azure);
     masterSlider = makeSlider ("new slider", 0.0, 1.0, 0.01, juce::Slider::LinearVertical, juce::Slider::NoTextBox);
     masterLabel = makeLabel ("new label", "master", 14.3f, azure);
-    blendSlider = makeSlider ("osc slider", blendRange.minimum, blendRange.maximum, 0.001,
+    blendSlider = makeSlider ("osc slider", 0.0, lastBlendPosition, 0.001,
                               juce::Slider::LinearHorizontal, juce::Slider::NoTextBox);
-    fileNumberSlider = makeSlider ("osd omv", fileNumberRange.minimum, fileNumberRange.maximum, 1.0,
+    fileNumberSlider = makeSlider ("osd omv", 1.0, lastFileNumber, 1.0,
                                    juce::Slider::IncDecButtons, juce::Slider::TextBoxLeft);
     fileNumberLabel = makeLabel ("omV label", "omega vacuum\nfile number", 15.0f, azure);
     configLabel = makeLabel ("new label", "omega baryon\nconfig:", 15.0f, azure);
@@ -77,7 +80,7 @@ CMBComponent::CMBComponent()
     remoteBlendSlider = blendSlider.get();
 
     initialiseAudio();
-    startOscServer();
+    startOscServer (*remoteBlendSlider, *remoteFileNumberSlider);
 
     allocateTransforms();
 

@@ -70,7 +70,7 @@ TEST (OscFlood, EveryValidMessageIsEchoedTheQueueStaysBoundedAndTheMessageThread
     auto panel = std::make_unique<CMBComponent>();
     ASSERT_TRUE (oscServerRunning());
     const long long handledBefore = oscMessagesHandled();
-    const long long postedBefore = oscDeliveriesPosted();
+    const long long madeBefore = oscDeliveriesMade();
     auto progress = std::make_shared<Progress>();
 
     for (auto& at : progress->probeRanAt)
@@ -149,7 +149,7 @@ TEST (OscFlood, EveryValidMessageIsEchoedTheQueueStaysBoundedAndTheMessageThread
     std::cout << "flood: " << figures.validSent << " valid messages and " << figures.junkSent
               << " malformed datagrams (" << figures.junkBytes << " bytes) in " << figures.seconds << " s, "
               << (double) figures.validSent / figures.seconds << " valid messages/s; " << echoes.size()
-              << " echoes, " << errorLines << " liblo error lines, " << oscDeliveriesPosted() - postedBefore
+              << " echoes, " << errorLines << " liblo error lines, " << oscDeliveriesMade() - madeBefore
               << " deliveries to the message thread, at most " << progress->mostWaiting.load()
               << " waiting per slider\n";
 

@@ -20,6 +20,10 @@ constexpr float nan = std::numeric_limits<float>::quiet_NaN();
 constexpr float maxFloat = std::numeric_limits<float>::max();
 const std::optional<double> none;
 
+// The panel's two remotely moved sliders.
+constexpr SliderRange fileNumberRange { 1.0, 5.0 };
+constexpr SliderRange blendRange { 0.0, 2.0 };
+
 struct ValueCase
 {
     float sent;
@@ -56,8 +60,8 @@ TEST (OscValues, EachValueGivesTheFileNumberAndBlendThatTheSlidersTake)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.sent);
-        EXPECT_EQ (fileNumberFromOsc (c.sent), c.fileNumber);
-        EXPECT_EQ (blendFromOsc (c.sent), c.blend);
+        EXPECT_EQ (fileNumberFromOsc (c.sent, fileNumberRange), c.fileNumber);
+        EXPECT_EQ (blendFromOsc (c.sent, blendRange), c.blend);
     }
 }
 
@@ -71,7 +75,7 @@ TEST (OscValues, EveryNaNPayloadMovesNothing)
             float value;
             std::memcpy (&value, &bits, sizeof value);
             ASSERT_TRUE (std::isnan (value));
-            ASSERT_EQ (fileNumberFromOsc (value), none) << std::hex << bits;
-            ASSERT_EQ (blendFromOsc (value), none) << std::hex << bits;
+            ASSERT_EQ (fileNumberFromOsc (value, fileNumberRange), none) << std::hex << bits;
+            ASSERT_EQ (blendFromOsc (value, blendRange), none) << std::hex << bits;
         }
 }

@@ -3,6 +3,7 @@
 #include "GuiTestSupport.h"
 #include "ScreenCapture.h"
 #include "app/HelloWorldWindow.h"
+#include "engine/EngineState.h"
 #include "panel/CMBComponent.h"
 #include "panel/OldSchoolLook.h"
 

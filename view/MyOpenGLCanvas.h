@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/EngineConstants.h"
-#include "engine/EngineState.h"
+#include "engine/SpectrumDisplay.h"
 
 #include <juce_opengl/juce_opengl.h>
 

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# The arrows between the folders point one way. Each folder may include only its own headers and
+# those of the folders below it; the libraries' link lines say the same, so a wrong include is a
+# failure here, named, rather than a surprise at the final link.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+# folder: the project folders whose headers it may include
+declare -A allowed=(
+    [engine]=""
+    [data]="engine"
+    [audio]="engine"
+    [osc]=""
+    [view]="engine/SpectrumDisplay.h engine/EngineConstants.h"
+    [panel]="engine data audio osc view"
+    [app]="panel"
+)
+# Folders that must build without JUCE's GUI modules (anything a command line needs).
+no_gui="engine data audio"
+
+failures=0
+for folder in "${!allowed[@]}"; do
+    while IFS=: read -r file line include; do
+        target=$(sed -E 's/.*#include "([^"]+)".*/\1/' <<<"$include")
+        dir=${target%%/*}
+        [ "$target" = "$dir" ] && continue   # a header of the same folder, by its bare name
+        [ "$dir" = "$folder" ] && continue
+        ok=0
+        for allowance in ${allowed[$folder]}; do
+            if [ "$allowance" = "$dir" ] || [ "$allowance" = "$target" ]; then ok=1; fi
+        done
+        if [ "$ok" -eq 0 ]; then
+            echo "$file:$line includes $target, but $folder/ may not depend on it"
+            failures=$((failures + 1))
+        fi
+    done < <(grep -n '^#include "' "$folder"/*.h "$folder"/*.cpp 2>/dev/null || true)
+done
+
+for folder in $no_gui; do
+    if grep -n -E '^#include <juce_(gui|graphics|opengl|data_structures)' "$folder"/*.h "$folder"/*.cpp; then
+        echo "$folder/ must not use JUCE's GUI modules"
+        failures=$((failures + 1))
+    fi
+done
+
+[ "$failures" -eq 0 ] || { echo "FAIL: $failures include(s) against the layering"; exit 1; }
+echo "PASS: every folder includes only what its library may use"
