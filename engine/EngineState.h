@@ -8,10 +8,11 @@
 #include <fftw3.h>
 
 // The process-wide buffers and parameters that the reader, the analysis, the resynthesis,
-// the blend, the audio callback and the spectrum view share. Every member is written on the
-// message thread, except playPosition, which only the audio callback writes. The callback
-// reads masterGain, playPosition and the loop published through playbackHandover, never
-// playbackLoop itself.
+// the blend, the audio callback and the spectrum view share. Which thread writes and reads
+// each of them, and what protects it, is in docs/threads.md: in short, the message thread
+// owns them, the resynthesis helper writes segment frames and loops while the message thread
+// waits for it, and only the audio callback writes playPosition. The callback reads
+// masterGain and the loop published through playbackHandover, never playbackLoop itself.
 namespace velmora
 {
 // Filled by the data-set reader, one spectrum of binCount complex values per file.

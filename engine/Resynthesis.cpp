@@ -102,19 +102,6 @@ void buildSegment (int file, int segment)
     windowFrame (file, segment);
 }
 
-void overlapAddFile (int file)
-{
-    for (int s = 0; s < segmentCount; ++s)
-    {
-        const double* rising = segmentFrames[file][s];
-        const double* falling = segmentFrames[file][(s + segmentCount - 1) % segmentCount] + hopSize;
-        double* out = loops[file] + s * hopSize;
-
-        for (int l = 0; l < hopSize; ++l)
-            out[l] = rising[l] + falling[l];
-    }
-}
-
 // Infinity when any sample is not a finite number.
 double largestMagnitude (const double* samples, int count)
 {
@@ -244,8 +231,7 @@ void resynthesise()
     }
 
     // Each segment is windowed right after its transform, and each file overlapped as soon as
-    // its six frames exist, on whichever thread got there: the same as applyWindows and
-    // overlapAddSegments over everything afterwards.
+    // its six frames exist, on whichever thread got there.
     schedule.buildSegmentsAsTheyAreDrawn();
     segmentHelper.waitUntilDone();
 
@@ -253,21 +239,21 @@ void resynthesise()
     divideLoopsBy (largestMagnitude (schedule.loopPeaks, fileCount));
 }
 
-void applyWindows()
+double segmentWindow (int sample) noexcept
 {
-    for (int f = 0; f < fileCount; ++f)
-        for (int s = 0; s < segmentCount; ++s)
-            windowFrame (f, s);
+    return window.values[sample];
 }
 
-void overlapAddSegments()
+void overlapAddFile (int file)
 {
-    for (int f = 0; f < fileCount; ++f)
-        overlapAddFile (f);
-}
+    for (int s = 0; s < segmentCount; ++s)
+    {
+        const double* rising = segmentFrames[file][s];
+        const double* falling = segmentFrames[file][(s + segmentCount - 1) % segmentCount] + hopSize;
+        double* out = loops[file] + s * hopSize;
 
-void normaliseLoops()
-{
-    divideLoopsBy (largestMagnitude (&loops[0][0], fileCount * loopLength));
+        for (int l = 0; l < hopSize; ++l)
+            out[l] = rising[l] + falling[l];
+    }
 }
 } // namespace velmora

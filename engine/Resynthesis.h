@@ -12,10 +12,14 @@ namespace velmora
 // call and ended at exit; the result is bit for bit that of doing everything in order.
 void resynthesise();
 
-// The three closing steps of resynthesise, each over all fifteen files.
-void applyWindows();
-void overlapAddSegments();
-void normaliseLoops();
+// The triangular window that shapes each segment's frame: it rises from 0 at sample 0 to 1 at
+// sample hopSize and falls to 1 / hopSize at its last sample, so that the falling half of one
+// frame and the rising half of the next sum to 1.
+double segmentWindow (int sample) noexcept;
+
+// Overlaps the six windowed frames of one file into its loop: the rising half of frame s starts
+// at s * hopSize and meets the falling half of frame s - 1; frame 0 meets frame 5 around the end.
+void overlapAddFile (int file);
 
 // The magnitude the resynthesis gives a source bin: the C library's cabs, which is hypot.
 double binMagnitude (double re, double im) noexcept;

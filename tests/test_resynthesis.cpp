@@ -412,27 +412,16 @@ TEST_F (Resynthesis, DrawsFifteenTimesSixTimesTheBinCountNumbersFromTheCLibraryS
     EXPECT_EQ (next, std::rand());
 }
 
-TEST_F (Resynthesis, WindowsRiseAndFallSoThatOverlappingHalvesSumToOne)
+TEST (SegmentWindow, RisesAndFallsSoThatOverlappingHalvesSumToOne)
 {
-    for (int f = 0; f < fileCount; ++f)
-        for (int s = 0; s < segmentCount; ++s)
-            std::fill (segmentFrames[f][s], segmentFrames[f][s] + transformSize, 1.0);
+    EXPECT_EQ (segmentWindow (0), 0.0);
+    EXPECT_EQ (segmentWindow (hopSize), 1.0);
+    // The last falling value carries the rounding of its subtraction.
+    EXPECT_NEAR (segmentWindow (transformSize - 1), 1.0 / hopSize, 1e-15);
+    EXPECT_EQ (segmentWindow (hopSize - 1), (hopSize - 1.0) / hopSize);
 
-    applyWindows();
-
-    for (int f = 0; f < fileCount; ++f)
-        for (int s = 0; s < segmentCount; ++s)
-        {
-            const double* w = segmentFrames[f][s];
-            ASSERT_EQ (w[0], 0.0);
-            ASSERT_EQ (w[hopSize], 1.0);
-            // The last falling value carries the rounding of its subtraction.
-            ASSERT_NEAR (w[transformSize - 1], 1.0 / hopSize, 1e-15);
-            ASSERT_EQ (w[hopSize - 1], (hopSize - 1.0) / hopSize);
-
-            for (int l = 0; l < hopSize; ++l)
-                ASSERT_NEAR (w[l] + w[l + hopSize], 1.0, 1e-15) << l;
-        }
+    for (int l = 0; l < hopSize; ++l)
+        ASSERT_NEAR (segmentWindow (l) + segmentWindow (l + hopSize), 1.0, 1e-15) << l;
 }
 
 TEST_F (Resynthesis, OverlapAddJoinsEachRisingHalfToThePreviousFallingHalfAroundTheLoop)
@@ -445,7 +434,8 @@ TEST_F (Resynthesis, OverlapAddJoinsEachRisingHalfToThePreviousFallingHalfAround
             for (int k = 0; k < transformSize; ++k)
                 segmentFrames[f][s][k] = frameValue (f, s, k);
 
-    overlapAddSegments();
+    for (int f = 0; f < fileCount; ++f)
+        overlapAddFile (f);
 
     for (int f = 0; f < fileCount; ++f)
         for (int s = 0; s < segmentCount; ++s)
