@@ -16,6 +16,14 @@ target_include_directories(velmora_juce_core INTERFACE $<TARGET_PROPERTY:velmora
 set_target_properties(velmora_juce_core PROPERTIES POSITION_INDEPENDENT_CODE TRUE
     VISIBILITY_INLINES_HIDDEN TRUE C_VISIBILITY_PRESET hidden CXX_VISIBILITY_PRESET hidden)
 
+# Under a sanitizer JUCE is compiled at -O1 without debug information: it is still instrumented
+# (ThreadSanitizer must see its atomics and locks), but it compiles in a fraction of the time,
+# which is most of what a sanitizer build costs. Our own code keeps its line numbers.
+if(VELMORA_SANITIZER)
+    set(VELMORA_JUCE_SANITIZER_FLAGS -O1 -g0)
+    target_compile_options(velmora_juce_core PRIVATE ${VELMORA_JUCE_SANITIZER_FLAGS})
+endif()
+
 # JUCE's own number parsing overflows a signed int on absurd exponents ("1e99999999999"); that is
 # JUCE's to fix, and the reader guards against its result.
 if(VELMORA_SANITIZER STREQUAL "address")

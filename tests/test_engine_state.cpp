@@ -1,6 +1,8 @@
-// The engine's shared state: its starting contents, the transform blocks and plans, and
+// The engine's shared state: how it behaves as a start leaves it, the transform blocks and plans, and
 // what happens when memory runs out while they are made.
 #include "engine/EngineState.h"
+#include "engine/LoopBlend.h"
+#include "engine/Resynthesis.h"
 
 #include <gtest/gtest.h>
 
@@ -38,23 +40,36 @@ bool everyTransformPointerIs (bool set)
 }
 } // namespace
 
-TEST (EngineState, StartsWithTheDocumentedParameters)
+// ctest runs every test in a process of its own, so this one sees the engine as a start leaves it.
+TEST (EngineState, StartsSilentWithTheBandFromFortyToTheLastBinAndUnscaledPeakWidths)
 {
-    EXPECT_EQ (masterGain.load(), 0.0f);
-    EXPECT_EQ (bandLow, 40);
-    EXPECT_EQ (bandHigh, 3000);
-    EXPECT_EQ (peakWidthFactor, 1.0);
-    EXPECT_EQ (playPosition.load(), 0);
-    EXPECT_EQ (spectrumView, nullptr);
     EXPECT_FALSE (transformsAllocated());
     EXPECT_TRUE (everyTransformPointerIs (false));
+    ASSERT_TRUE (tryAllocateTransforms());
 
-    for (int f = 0; f < fileCount; ++f)
-        for (int k = 0; k < peakListLength; ++k)
-            ASSERT_EQ (peakBins[f][k] | troughBins[f][k] | peakWidths[f][k], 0);
-
+    // Before any load nothing sounds: the blend of the untouched loops is silence, at gain 0.
+    blendLoops (1, 0.0f);
     for (int i = 0; i < loopLength; ++i)
         ASSERT_EQ (playbackLoop[i], 0.0);
+    EXPECT_EQ (masterGain.load(), 0.0f);
+    EXPECT_EQ (peakBins[0][0], 0) << "no peaks before the first analysis";
+
+    // One peak wide enough to pass every bin, so that only the band decides what sounds.
+    for (int b = 0; b < binCount; ++b)
+        sourceSpectra[0][b][0] = 1.0;
+    peakBins[0][0] = 1500;
+    peakWidths[0][0] = 4 * binCount;
+
+    for (int b = 0; b < binCount; ++b)
+        ASSERT_EQ (filteredMagnitude (0, b) != 0.0, b >= 40) << "bin " << b;
+
+    // The peak-width factor starts at 1: a peak 10 bins wide passes the bins closer than 5.
+    peakWidths[0][0] = 10;
+    for (int b = 1490; b <= 1510; ++b)
+        EXPECT_EQ (filteredMagnitude (0, b) != 0.0, std::abs (b - 1500) < 5) << "bin " << b;
+
+    peakBins[0][0] = peakWidths[0][0] = 0;
+    releaseTransforms();
 }
 
 TEST_F (TransformsAllocated, EveryBlockAndPlanExistsAndSpectraStartAtZero)

@@ -34,6 +34,16 @@ struct NotificationCounter : juce::Slider::Listener
     double lastValue = -1.0;
 };
 
+// Waits, without running the message loop, until liblo's thread has handled `count` messages in
+// all: the deliveries they post stay queued until the test runs the loop itself.
+bool handledWithoutMessageLoop (long long count)
+{
+    for (int i = 0; i < 500 && oscMessagesHandled() < count; ++i)
+        juce::Thread::sleep (10);
+
+    return oscMessagesHandled() >= count;
+}
+
 class OscTest : public ::testing::Test
 {
 protected:
@@ -146,10 +156,12 @@ TEST_F (OscTest, AnUnchangedValueEchoesButNotifiesNobody)
 TEST_F (OscTest, ABurstBeforeDeliveryReachesThePanelOnceWithItsLastValue)
 {
     // The message thread is busy (here: not running its loop) while the burst arrives.
+    const long long handledBefore = oscMessagesHandled();
+
     for (int n = 1; n <= 4; ++n)
         send ("omegaVac", (float) n + 0.25f);
 
-    juce::Thread::sleep (300); // liblo's thread handles all four meanwhile
+    ASSERT_TRUE (handledWithoutMessageLoop (handledBefore + 4)); // liblo's thread takes all four
     const int callsBefore = fileNumberCalls.calls;
     drainMessageLoop (200);
 
@@ -180,9 +192,10 @@ TEST_F (OscTest, NotANumberMovesNothingAndInfinitiesLandOnTheEnds)
     send ("omegaB_DM", 1.0f);
     settle();
 
+    const long long handledBefore = oscMessagesHandled();
     send ("omegaVac", nan);
     send ("omegaB_DM", nan);
-    juce::Thread::sleep (200);
+    ASSERT_TRUE (handledWithoutMessageLoop (handledBefore + 2));
     drainMessageLoop();
     EXPECT_EQ (panel->fileNumberSlider->getValue(), 3.0);
 
@@ -225,11 +238,22 @@ TEST_F (OscTest, MessagesAfterThePanelIsGoneReachNoSlider)
     panel.reset();
     EXPECT_FALSE (oscServerRunning());
 
+    const long long handledAfterStop = oscMessagesHandled();
+
     for (int n = 0; n < 50; ++n)
         send ("omegaVac", 4.0f);
 
+    // Whatever was still queued for the old sliders is dropped (under AddressSanitizer a stale
+    // slider would be caught here), nothing is handled any more, and a new panel's sliders start
+    // where a new panel's sliders start.
     drainMessageLoop (300);
-    SUCCEED(); // under AddressSanitizer a stale slider would be caught here
+    EXPECT_EQ (oscDeliveriesWaitingPerSlider(), 0);
+    EXPECT_EQ (oscMessagesHandled(), handledAfterStop);
+
+    panel = std::make_unique<CMBComponent>();
+    drainMessageLoop (100);
+    EXPECT_EQ (panel->fileNumberSlider->getValue(), 1.0);
+    EXPECT_EQ (panel->blendSlider->getValue(), 0.0);
 }
 
 TEST (OscBeforeAnyLoad, MovesTheSlidersButPlaysSilenceAndLeavesTheViewBlack)

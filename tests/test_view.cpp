@@ -193,5 +193,11 @@ TEST_F (SpectrumViewTest, SurvivesBeingHiddenShownMinimisedAndClosedWhileRenderi
     EXPECT_GT (countWhite (image, image.getBounds()), 0);
 
     window.reset(); // closes while the timer and the renderer are live
-    SUCCEED();
+    EXPECT_EQ (spectrumView, nullptr);
+
+    // The closed view gave its context back whole: a new window's view renders and draws again.
+    SetUp();
+    canvas->setSpectrum (spectrum.data());
+    auto reopened = viewOnScreen();
+    EXPECT_GT (countWhite (reopened, reopened.getBounds()), 0);
 }

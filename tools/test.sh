@@ -1,20 +1,28 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Velmora and runs the whole test suite: the normal build,
-# then an AddressSanitizer + UndefinedBehaviorSanitizer build and a ThreadSanitizer build, and
-# a short run of each fuzz target on its seed corpus.
+# Installs what is missing, builds Velmora and runs the test suite: every test in the normal
+# build; in an AddressSanitizer + UndefinedBehaviorSanitizer build the tests of the paths that
+# outside input reaches (the reader and engine, audio, OSC, the whole program); in a
+# ThreadSanitizer build the tests where threads meet (engine, audio, view, OSC, the panel
+# playing); and a short run of each fuzz target on its seed corpus. Test labels choose them
+# (see tests/CMakeLists.txt).
 # GUI tests need an X display: without one, a private Xvfb is started for the run.
 #
-#   tools/test.sh            all three builds
+#   tools/test.sh            all of it
 #   tools/test.sh normal     only the normal build (the quick check while working)
 #   tools/test.sh address    only the AddressSanitizer + UBSan build
 #   tools/test.sh thread     only the ThreadSanitizer build
-#   tools/test.sh fuzz       only the short fuzz runs (all three builds end with them too)
+#   tools/test.sh fuzz       only the short fuzz runs
+#
+# VELMORA_WERROR=1 makes every compiler warning in the project's own code an error (CI does).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh
 
 builds=${1:-all}
 [ "$builds" = all ] && builds="normal address thread fuzz"
+
+werror=()
+[ "${VELMORA_WERROR:-0}" = 1 ] && werror=(-DVELMORA_WARNINGS_AS_ERRORS=ON)
 
 xvfb_pid=""
 cleanup() { [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true; }
@@ -39,10 +47,12 @@ for build in $builds; do
     echo "=== $build build"
     case $build in
         normal)
-            tools/build.sh build
+            tools/build.sh build "${werror[@]}"
+            labels=""
             dir=build ;;
         address)
-            tools/build.sh build-asan -DVELMORA_SANITIZER=address -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_BUILD_BENCHMARKS=OFF
+            tools/build.sh build-asan -DVELMORA_SANITIZER=address -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_BUILD_BENCHMARKS=OFF "${werror[@]}"
+            labels="^(core|audio|osc|program)$"
             export ASAN_OPTIONS=detect_leaks=1:verify_asan_link_order=0
             export LSAN_OPTIONS=suppressions=$supp/lsan.supp:print_suppressions=0
             export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
@@ -53,7 +63,8 @@ for build in $builds; do
             export LD_PRELOAD="libGLX_mesa.so.0 $(dpkg -L libgl1-mesa-dri | grep '/swrast_dri\.so$' | head -1)"
             dir=build-asan ;;
         thread)
-            tools/build.sh build-tsan -DVELMORA_SANITIZER=thread -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_BUILD_BENCHMARKS=OFF
+            tools/build.sh build-tsan -DVELMORA_SANITIZER=thread -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_BUILD_BENCHMARKS=OFF "${werror[@]}"
+            labels="^(core|audio|view|osc|panel_audio)$"
             export TSAN_OPTIONS=suppressions=$supp/tsan.supp:halt_on_error=0
             export LP_NUM_THREADS=0 # fewer uninstrumented Mesa threads for TSan to misread
             dir=build-tsan ;;
@@ -64,6 +75,6 @@ for build in $builds; do
             echo "unknown build: $build" >&2
             exit 2 ;;
     esac
-    ctest --test-dir "$dir" --output-on-failure -j 2
+    ctest --test-dir "$dir" --output-on-failure -j 2 ${labels:+-L "$labels"}
     unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS ALSA_CONFIG_PATH LD_PRELOAD TSAN_OPTIONS LP_NUM_THREADS
 done

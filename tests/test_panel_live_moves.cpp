@@ -1,0 +1,123 @@
+// Every control at once while the sound plays: the band and the peak width moved by hand (each a
+// rebuild of all fifteen loops on the message thread) while OSC messages move the blend and the
+// file number from liblo's thread and the callback plays. Run under ThreadSanitizer, this is the
+// test of every hand-over at once; here it checks that the sound stays whole and ends on what the
+// panel last blended.
+#include "AudioCapture.h"
+#include "GuiTestSupport.h"
+#include "audio/AudioOutput.h"
+#include "engine/EngineState.h"
+#include "engine/OutputSample.h"
+#include "osc/OscServer.h"
+#include "panel/CMBComponent.h"
+#include "panel/DataSetLoading.h"
+
+#include <gtest/gtest.h>
+#include <lo/lo.h>
+
+#include <atomic>
+#include <cmath>
+#include <thread>
+#include <vector>
+
+using namespace velmora;
+using namespace velmora::audiotest;
+
+namespace
+{
+constexpr int oscRounds = 150;
+
+// Frames played since it was made, however often the position wraps, as long as it is asked
+// more often than once a loop.
+struct PlayedFrames
+{
+    int32_t last = playPosition.load();
+    long total = 0;
+
+    bool atLeast (long frames)
+    {
+        const int32_t now = playPosition.load();
+        total += (now - last + loopLength) % loopLength;
+        last = now;
+        return total >= frames;
+    }
+};
+} // namespace
+
+TEST (PanelLiveMoves, BandPeakWidthAndOscMovesWhilePlayingKeepTheSoundWhole)
+{
+    RecordingDevice device;
+    ASSERT_TRUE (device.ready()) << device.serverLog();
+    auto panel = std::make_unique<CMBComponent>();
+
+    ::testing::internal::CaptureStdout();
+    loadDataSet (*panel, juce::File (VELMORA_EXAMPLES_DIR "/cmb-tt"));
+    guitest::drainMessageLoop (100);
+    panel->masterSlider->setValue (0.8, juce::sendNotificationSync);
+
+    const int32_t start = playPosition.load();
+    panel->playButton->triggerClick();
+    ASSERT_TRUE (guitest::runMessageLoopUntil ([] { return outputStream != nullptr; }));
+
+    const long long handledBefore = oscMessagesHandled();
+    std::atomic<bool> sending { true };
+    std::thread sender ([&sending] {
+        lo_address address = lo_address_new ("127.0.0.1", oscPort);
+
+        for (int n = 0; n < oscRounds; ++n)
+        {
+            lo_send (address, "omegaB_DM", "fsf", (float) (n % 21) * 0.1f, "x", 1.0f);
+            lo_send (address, "omegaVac", "fsf", (float) (1 + n % 5), "x", 1.0f);
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        }
+
+        lo_send (address, "omegaB_DM", "fsf", 1.25f, "x", 1.0f);
+        lo_send (address, "omegaVac", "fsf", 3.0f, "x", 1.0f);
+        lo_address_free (address);
+        sending = false;
+    });
+
+    // Moves by hand, on the message thread, as a drag delivers them, for as long as OSC arrives.
+    for (int move = 0; sending.load() || move < 12; ++move)
+    {
+        panel->bandSlider->setMinValue (40.0 + 37.0 * (move % 9), juce::sendNotificationSync);
+        panel->bandSlider->setMaxValue (2999.0 - 113.0 * (move % 7), juce::sendNotificationSync);
+        panel->peakWidthSlider->setValue (0.2 + 0.07 * (move % 11), juce::sendNotificationSync);
+        guitest::drainMessageLoop (20);
+    }
+
+    sender.join();
+    ASSERT_TRUE (guitest::runMessageLoopUntil (
+        [handledBefore] { return oscMessagesHandled() == handledBefore + 2 * oscRounds + 2; }, 20000));
+    ASSERT_TRUE (guitest::runMessageLoopUntil (
+        [&] { return panel->blendSlider->getValue() == 1.25 && panel->fileNumberSlider->getValue() == 3.0; }));
+    guitest::drainMessageLoop (50);
+
+    // The last blend is in place; let it play for three whole buffers, then stop.
+    PlayedFrames played;
+    ASSERT_TRUE (guitest::runMessageLoopUntil ([&played] { return played.atLeast (3 * framesPerBuffer); }, 20000));
+    panel->stopButton->triggerClick();
+    ASSERT_TRUE (guitest::runMessageLoopUntil ([] { return outputStream == nullptr; }));
+    ::testing::internal::GetCapturedStdout();
+
+    const auto rec = device.recording();
+    const size_t frames = rec.size() / outputChannelCount;
+    ASSERT_GE (frames, (size_t) (4 * framesPerBuffer));
+
+    for (size_t k = 0; k < frames; ++k)
+    {
+        ASSERT_TRUE (std::fabs (rec[2 * k]) <= 1.0f) << "frame " << k;
+        ASSERT_EQ (rec[2 * k], rec[2 * k + 1]) << "frame " << k;
+    }
+
+    // The last whole buffer is the panel's last blend (configuration 3 at 1.25) at gain 0.8.
+    const size_t lastBuffer = (frames / framesPerBuffer - 1) * framesPerBuffer;
+
+    for (size_t k = lastBuffer; k < lastBuffer + framesPerBuffer; ++k)
+    {
+        const auto position = (size_t) ((start + (long) k) % loopLength);
+        ASSERT_EQ (rec[2 * k], outputSample ((double) 0.8f, playbackLoop[position])) << "frame " << k;
+    }
+
+    panel.reset();
+}
