@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# A data folder with damaged files, played by the real program: one file holds NaN and infinite
-# values, another is a 2 GB file of zero bytes. The program must say so on standard error, name
-# each file once, send only finite samples within -1..1 to the device, and play every other file
-# exactly as it plays it from an undamaged folder.
+# A partial, damaged data folder, played by the real program: one file holds NaN and infinite
+# values, another is a 2 GB file of zero bytes, two are missing. The program must name each of
+# those files once on standard error, send only finite samples within -1..1 to the device, and
+# play exactly what the engine computes for that folder, every undamaged file as it would sound
+# without the damage.
 set -euo pipefail
 velmora=$1
 replay=$2
@@ -20,21 +21,23 @@ cleanup()
 trap cleanup EXIT
 source "$(dirname "$0")/lib.sh"
 
-# The reference: the example folder without conf3_min. A file that gives no bin a value is read
-# like a missing one, so the damaged folder below must sound like this one but for conf2_med.
+# The reference: the example folder without conf3_min, conf4_min and conf5_max. A file that
+# gives no bin a value is read like a missing one, so the damaged folder below must sound like
+# this one but for conf2_med.
 reference=$work/reference
 cp -r "$(cd "$data" && pwd)" "$reference"
-rm "$reference/conf3_min.dat"
+rm "$reference/conf3_min.dat" "$reference/conf4_min.dat" "$reference/conf5_max.dat"
 
 # conf2_med: bins 220, 300 and 1000 (lines 221, 301 and 1001) get values no double holds.
-# conf3_min: two gigabytes of zero bytes (a sparse file).
+# conf3_min: two gigabytes of zero bytes (a sparse file). conf4_min and conf5_max stay missing.
 bad=$work/damaged
 cp -r "$reference" "$bad"
 sed -i -e '221s/ .*/ 1e400/' -e '301s/ .*/ nan/' -e '1001s/ .*/ -inf/' "$bad/conf2_med.dat"
 truncate -s 2G "$bad/conf3_min.dat"
 
-# Load, master, then: conf1_med, conf2_med (damaged), conf2_max, conf3_max, conf3_min (nothing).
-moves=(load master 0.7 blend 1 file 2 blend 2 file 3 blend 0)
+# Load, master, then: conf1_med, conf2_med (damaged), conf2_max, conf3_max, conf3_min (nothing:
+# silence), half of conf3_med, half of conf4_med (conf4_min is missing: silence).
+moves=(load master 0.7 blend 1 file 2 blend 2 file 3 blend 0 blend 0.5 file 4)
 mkdir "$work/expected" "$work/reference-states"
 "$replay" "$bad" "$work/expected" "${moves[@]}" >"$work/expected/analysis.txt" 2>/dev/null ||
     fail "velmora_replay failed on the damaged folder"
@@ -43,7 +46,7 @@ mkdir "$work/expected" "$work/reference-states"
 
 # The NaN and infinite values change only their own file's loop: every state that plays another
 # file is the same, bit for bit, as from the reference folder, and the damaged one is not.
-for k in 1 2 4 5 6; do
+for k in 1 2 4 5 6 7 8; do
     cmp -s "$work/expected/played-$k.f32" "$work/reference-states/played-$k.f32" ||
         fail "state $k plays an undamaged file, yet it differs from the reference folder's"
 done
@@ -59,7 +62,8 @@ locate_panel "$window"
 
 click_panel 40 322 # Load
 choose_folder "$bad"
-wait_for_output "$work/out.txt" "^file 14 " || { cat "$work/out.txt" "$work/err.txt"; fail "no analysis lines"; }
+# conf5_max is missing, so file 14 has no analysis lines: file 13's are the last.
+wait_for_output "$work/out.txt" "^file 13 " || { cat "$work/out.txt" "$work/err.txt"; fail "no analysis lines"; }
 click_panel 559 94  # master 0.7 (see the whole-session test for where the click lands)
 click_panel 317 322 # Play
 let_play
@@ -73,6 +77,10 @@ send_osc omegaVac 3
 let_play
 send_osc omegaB_DM 0
 let_play
+send_osc omegaB_DM 0.5
+let_play
+send_osc omegaVac 4
+let_play
 click_panel 397 322 # Stop
 close_and_expect_clean_exit "$window"
 kill "$pulse_pid"
@@ -80,7 +88,7 @@ wait "$pulse_pid" 2>/dev/null || true
 pulse_pid=""
 
 played=()
-for k in 1 2 3 4 5 6; do played+=("$work/expected/played-$k.f32"); done
+for k in 1 2 3 4 5 6 7 8; do played+=("$work/expected/played-$k.f32"); done
 "$check" "$work/capture.raw" "${played[@]}" || fail "the recording is not the expected sound"
 
 # Each damaged file is named once, with what was wrong with it.
@@ -90,5 +98,8 @@ expect_error_line() # text
 }
 expect_error_line "Velmora: $bad/conf2_med.dat: 3 lines with a value that is not a finite number stored nothing, the first at line 221."
 expect_error_line "Velmora: $bad/conf3_min.dat gave no bin a value; its spectrum is unchanged."
-[ "$(grep -c -F "$bad/" "$work/err.txt")" -eq 2 ] || { cat "$work/err.txt"; fail "a clean file was reported"; }
+for missing in conf4_min conf5_max; do
+    expect_error_line "Velmora: could not read $bad/$missing.dat (missing); its spectrum is unchanged."
+done
+[ "$(grep -c -F "$bad/" "$work/err.txt")" -eq 4 ] || { cat "$work/err.txt"; fail "a clean file was reported"; }
 echo "PASS"
