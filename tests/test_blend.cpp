@@ -95,7 +95,9 @@ TEST_F (Blend, PositionPicksTwoNeighbouringLoopsAndTheFraction)
                 ASSERT_EQ (playbackLoop[i], (c[i] - a[i]) * t + a[i]) << i;
 
             if (row.lowSetting == row.highSetting)
+            {
                 EXPECT_TRUE (playbackLoopIs (a)) << "a whole position plays one loop exactly";
+            }
         }
 }
 
@@ -133,7 +135,9 @@ TEST_F (Blend, DisplayIsTheTransformOfTheLoopsFirstSecondAndGoesToTheView)
         EXPECT_NEAR (displaySpectrum[k], re, 1e-9) << k;
 
         if (k > 0 && k < hopSize)
+        {
             EXPECT_NEAR (displaySpectrum[transformSize - k], im, 1e-9) << k;
+        }
     }
 }
 

@@ -403,7 +403,9 @@ TEST (DataFile, HugeFilesAreReadOnlyAsFarAsTheyCanMatter)
         const std::string path = folder.write (c.name, c.head);
 
         if (c.size > 0)
+        {
             ASSERT_EQ (truncate (path.c_str(), c.size), 0);
+        }
 
         Spectrum s;
         std::srand (1);
