@@ -36,8 +36,10 @@ struct LineTally
     int firstNonFiniteLine = 0; // 1-based; 0 when there was none
 };
 
-// 64 MiB: three orders of magnitude above a real data file (2999 short lines, ~60 KiB), and read
-// in well under a second, so a huge or endless line cannot stall a load.
+// 64 MiB: three orders of magnitude above a real data file (2999 short lines, ~60 KiB), so that
+// a huge or endless file ends somewhere. The whole of it is decoded, like the text JUCE loads: a
+// file that long takes about a second, and the worst one (no NUL, not UTF-8, a single line)
+// about four seconds and half a gigabyte, where a real file takes a millisecond.
 constexpr std::size_t maxScannedBytes = std::size_t (64) << 20;
 
 // A file that is not read leaves the spectrum as it was and draws no phase. When tally is given it
