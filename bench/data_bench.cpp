@@ -14,7 +14,7 @@ namespace
 {
 const std::string exampleFolder = std::string (VELMORA_EXAMPLES_DIR) + "/cmb-tt";
 
-void BM_parseDataFile (benchmark::State& state)
+void BM_readSpectrumFile (benchmark::State& state)
 {
     auto spectrum = std::make_unique<fftw_complex[]> (binCount);
     const std::string path = exampleFolder + dataFileSuffixes[0];
@@ -43,5 +43,5 @@ void BM_readDataSet (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (BM_parseDataFile)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_readSpectrumFile)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_readDataSet)->Unit (benchmark::kMicrosecond);

@@ -24,11 +24,10 @@ if(VELMORA_SANITIZER)
     target_compile_options(velmora_juce_core PRIVATE ${VELMORA_JUCE_SANITIZER_FLAGS})
 endif()
 
-# JUCE's own number parsing overflows a signed int on absurd exponents ("1e99999999999"); that is
-# JUCE's to fix, and the reader guards against its result.
-if(VELMORA_SANITIZER STREQUAL "address")
-    target_compile_options(velmora_juce_core PRIVATE -fno-sanitize=signed-integer-overflow)
-endif()
+# String::getDoubleValue gathers an exponent's digits in an int, which overflows on absurd exponents
+# in data files ("1e99999999999"): undefined behaviour, reported by UBSan. Built wrapping, as the
+# compiled code has always behaved, such a value keeps the number it always read, now by definition.
+target_compile_options(velmora_juce_core PRIVATE -fwrapv)
 
 # In a folder of its own, because the GUI modules bring juce_core's and juce_events' sources along
 # and those must not be compiled twice: source properties hold per folder.

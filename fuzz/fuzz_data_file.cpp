@@ -1,19 +1,17 @@
-// Bytes in, one spectrum row and its phases out. Every input is read four ways: the whole text at
-// once, the stream fed in pieces that the input itself chooses, the real file reader through a
-// file in memory, and a small reference model written here from the file format's rules alone.
-// All four must store the same bits and draw one phase per line taken, for at most 2999 lines.
-// The comparison covers a guard bin on each side of the row, and the model writes only bins
-// 0..2998, so a reader that wrote anywhere else would differ from it. The stream and the file reader must not touch the heap, so that no
-// input, however long, can make them use more memory.
+// Bytes in, one spectrum row, its phases and its tally out. Every input becomes a file in memory
+// that the real reader reads, and is also read by a small reference model written here from the
+// reading rules: its own decoding, line and field cutting, with JUCE's String::getIntValue and
+// getDoubleValue for the numbers of the fields it cut. Both must store the same bits, draw the
+// same phases, at most 2999, and tally the same lines. The comparison covers a guard bin on each
+// side of the row, and the model writes only bins 0..2998, so a reader that wrote anywhere else
+// would differ from it; every cell the reader wrote must hold a finite number.
 #include "FuzzCheck.h"
 
 #include "data/DataFileReader.h"
-#include "data/JuceNumberParsing.h"
-#include "data/SpectrumTextParser.h"
 #include "engine/EngineConstants.h"
 #include "engine/RandomPhase.h"
 
-#include <sanitizer/allocator_interface.h>
+#include <juce_core/juce_core.h>
 
 #include <cmath>
 #include <cstdint>
@@ -46,39 +44,31 @@ struct GuardedRow
 
     bool sameBits (const GuardedRow& other) const { return std::memcmp (cells, other.cells, sizeof cells) == 0; }
 
+    bool writtenCellsFinite() const
+    {
+        for (const auto& cell : cells)
+            for (double part : cell)
+                if (std::memcmp (&part, &untouched, sizeof (double)) != 0 && ! std::isfinite (part))
+                    return false;
+
+        return true;
+    }
+
     fftw_complex cells[binCount + 2];
 };
 
-// Heap allocations made on this thread while counting is on.
-thread_local bool counting = false;
-thread_local long allocations = 0;
+// ---- The reference model, from the reading rules ----
 
-void onMalloc (const volatile void*, size_t)
-{
-    if (counting)
-        ++allocations;
-}
-
-void onFree (const volatile void*) {}
-
-struct HeapCount
-{
-    HeapCount()
-    {
-        allocations = 0;
-        counting = true;
-    }
-    ~HeapCount() { counting = false; }
-};
-
-// ---- The reference model, from the format's rules ----
+// A character that is neither digit, sign, point, letter of nan or inf, space nor separator: what
+// every non-ASCII character is to the fields and to the number functions.
+constexpr char otherCharacter = '#';
 
 // The characters of the text: a UTF-16 byte order mark (either order) makes the rest UTF-16 code
-// units, a UTF-8 one is skipped, the first NUL ends the text, and a non-ASCII code unit is some
-// character that is neither digit, sign nor separator.
+// units, a UTF-8 one is skipped, the first NUL ends the text.
 std::string charactersOf (const uint8_t* data, size_t size)
 {
     std::string text;
+    auto add = [&text] (unsigned c) { text += c < 0x80 ? (char) c : otherCharacter; };
 
     if (size >= 2 && ((data[0] == 0xfe && data[1] == 0xff) || (data[0] == 0xff && data[1] == 0xfe)))
     {
@@ -91,16 +81,16 @@ std::string charactersOf (const uint8_t* data, size_t size)
             if (unit == 0)
                 break;
 
-            text += unit < 0x80 ? (char) unit : (char) 0x80;
+            add (unit);
         }
 
         return text;
     }
 
-    size_t start = size >= 3 && data[0] == 0xef && data[1] == 0xbb && data[2] == 0xbf ? 3 : 0;
+    const size_t start = size >= 3 && data[0] == 0xef && data[1] == 0xbb && data[2] == 0xbf ? 3 : 0;
 
     for (size_t i = start; i < size && data[i] != 0; ++i)
-        text += (char) data[i];
+        add (data[i]);
 
     return text;
 }
@@ -139,48 +129,42 @@ std::vector<Line> linesOf (const std::string& text)
             p = end;
         }
 
-        lines.push_back ({ parseIntField (fields[0].data(), fields[0].size()),
-                           parseDoubleField (fields[1].data(), fields[1].size()) });
+        lines.push_back ({ juce::String (fields[0].c_str()).getIntValue(),
+                           juce::String (fields[1].c_str()).getDoubleValue() });
     }
 
     return lines;
 }
 
-void storeReference (const std::vector<Line>& lines, fftw_complex* bins)
+LineTally storeReference (const std::vector<Line>& lines, fftw_complex* bins)
 {
+    LineTally tally;
+
     for (const auto& line : lines)
     {
         const double phase = randomPhase();
+        ++tally.linesTaken;
 
-        if (line.index >= 0 && line.index < binCount)
+        if (line.index < 0 || line.index >= binCount)
+            continue;
+
+        if (! std::isfinite (line.value))
         {
-            bins[line.index][0] = line.value * std::cos (phase);
-            bins[line.index][1] = line.value * std::sin (phase);
+            if (tally.nonFiniteValues++ == 0)
+                tally.firstNonFiniteLine = tally.linesTaken;
+
+            continue;
         }
+
+        bins[line.index][0] = line.value * std::cos (phase);
+        bins[line.index][1] = line.value * std::sin (phase);
+        ++tally.binsStored;
     }
+
+    return tally;
 }
 
-// ---- Helpers for the readers under test ----
-
-// Piece sizes from a hash of the input: mostly a few bytes, now and then empty or large, so that
-// every split of a byte order mark, a field or a line gets tried.
-struct PieceSizes
-{
-    PieceSizes (const uint8_t* data, size_t size)
-    {
-        for (size_t i = 0; i < size; ++i)
-            state = (state ^ data[i]) * 0x100000001b3ull;
-    }
-
-    size_t next()
-    {
-        state = state * 6364136223846793005ull + 1442695040888963407ull;
-        const unsigned r = (unsigned) (state >> 33);
-        return r % 16 == 0 ? r % 70000 : r % 9;
-    }
-
-    uint64_t state = 0xcbf29ce484222325ull;
-};
+// ---- The file the reader reads ----
 
 int inMemoryFile()
 {
@@ -210,67 +194,36 @@ bool writeInMemoryFile (const uint8_t* data, size_t size)
     return true;
 }
 
-GuardedRow reference, whole, streamed, filed;
+GuardedRow reference, filed;
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
-    __sanitizer_install_malloc_and_free_hooks (onMalloc, onFree);
-
-    // The number parser makes its C locale on first use; make it now, outside any count.
-    (void) parseDoubleField ("1", 1);
     FUZZ_CHECK (inMemoryFile() >= 0);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    reference = whole = streamed = filed = GuardedRow();
-    const char* text = reinterpret_cast<const char*> (data);
+    reference = filed = GuardedRow();
 
     const auto lines = linesOf (charactersOf (data, size));
     FUZZ_CHECK (lines.size() <= (size_t) binCount);
     std::srand (1);
-    storeReference (lines, reference.bins());
+    const LineTally expected = storeReference (lines, reference.bins());
     const int nextDraw = std::rand();
-
-    std::srand (1);
-    parseSpectrumText (text, size, whole.bins());
-    FUZZ_CHECK (std::rand() == nextDraw);
-    FUZZ_CHECK (whole.sameBits (reference));
-
-    std::srand (1);
-    SpectrumStreamParser parser (streamed.bins());
-    PieceSizes pieces (data, size);
-    {
-        HeapCount heap;
-
-        for (size_t at = 0; at < size;)
-        {
-            const size_t n = std::min (pieces.next(), size - at);
-            const bool more = parser.feed (text + at, n);
-            at += n;
-
-            if (! more)
-                break;
-        }
-
-        parser.finish();
-        FUZZ_CHECK (allocations == 0);
-    }
-    FUZZ_CHECK (std::rand() == nextDraw);
-    FUZZ_CHECK (parser.linesTaken() == (int) lines.size());
-    FUZZ_CHECK (streamed.sameBits (reference));
 
     FUZZ_CHECK (writeInMemoryFile (data, size));
     const std::string path = "/proc/self/fd/" + std::to_string (inMemoryFile());
+    LineTally tally;
     std::srand (1);
-    {
-        HeapCount heap;
-        FUZZ_CHECK (readSpectrumFile (path, filed.bins()) == ReadResult::read);
-        FUZZ_CHECK (allocations == 0);
-    }
+    FUZZ_CHECK (readSpectrumFile (path, filed.bins(), &tally) == ReadResult::read);
     FUZZ_CHECK (std::rand() == nextDraw);
+    FUZZ_CHECK (tally.linesTaken == expected.linesTaken);
+    FUZZ_CHECK (tally.binsStored == expected.binsStored);
+    FUZZ_CHECK (tally.nonFiniteValues == expected.nonFiniteValues);
+    FUZZ_CHECK (tally.firstNonFiniteLine == expected.firstNonFiniteLine);
+    FUZZ_CHECK (filed.writtenCellsFinite());
     FUZZ_CHECK (filed.sameBits (reference));
 
     return 0;

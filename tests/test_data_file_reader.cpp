@@ -3,7 +3,8 @@
 #include "DataTestSupport.h"
 #include "data/DataFileReader.h"
 #include "data/DataSetFiles.h"
-#include "data/SpectrumTextParser.h"
+
+#include <juce_core/juce_core.h>
 
 #include <gtest/gtest.h>
 
@@ -107,6 +108,15 @@ const std::vector<TextCase>& textCases()
          {{4, 1.5, 0}},
          1},
         {"utf16OddLastByteIgnored", utf16 (u"4 1.5", false) + "7", {{4, 1.5, 0}}, 1},
+        // Longer than the reader's first read, so that its zero bytes must not end the reading.
+        {"utf16BeyondTheFirstRead",
+         utf16 (u"4 1.5" + std::u16string (70000, u' ') + u"\n5 2\n", true),
+         {{4, 1.5, 0}, {5, 2.0, 1}},
+         2},
+        {"nulBeyondTheFirstRead",
+         "4 1.5" + std::string (70000, ' ') + "\n5 2\n" + std::string (1, '\0') + "6 3\n",
+         {{4, 1.5, 0}, {5, 2.0, 1}},
+         2},
         {"emptyText", "", {}, 0},
     };
 
@@ -147,47 +157,80 @@ void expectCase (const TextCase& c, const Spectrum& s, const std::vector<double>
     }
 }
 
-void feedInRandomChunks (SpectrumStreamParser& parser, const std::string& text, std::mt19937& chunkSizes)
+// Writes text to a file of its own and reads it the way a load does, from srand (1).
+LineTally readThroughAFile (const TempFolder& folder, const std::string& text, Spectrum& s)
 {
-    std::uniform_int_distribution<size_t> size (0, 17);
-    size_t at = 0;
+    const std::string path = folder.write ("text.dat", text);
+    LineTally tally;
+    std::srand (1);
+    EXPECT_EQ (readSpectrumFile (path, s.bins.get(), &tally), ReadResult::read);
+    return tally;
+}
 
-    while (at < text.size())
+// The reading rules written out step by step with the String operations that state them:
+// indexOfChar for the next LF, substring for the line and its fields. Slow on long texts (each
+// step counts characters from the start), and independent of the reader's single walk.
+void readLikeTheRules (const std::string& bytes, fftw_complex* spectrum)
+{
+    const auto text = juce::String::createStringFromData (bytes.data(), (int) bytes.size());
+    const int length = text.length();
+    int position = 0;
+
+    for (int lines = 0; position < length && lines < binCount; ++lines)
     {
-        const size_t n = std::min (size (chunkSizes), text.size() - at);
-        parser.feed (text.data() + at, n);
-        at += n;
-    }
+        const double phase = randomPhase();
+        const int lf = text.indexOfChar (position, '\n');
+        const auto line = text.substring (position, lf >= 0 ? lf + 1 : length);
+        position = lf >= 0 ? lf + 1 : length;
 
-    parser.finish();
+        auto separator = [&line] (int i) { return line[i] == ' ' || line[i] == '\t'; };
+        const int n = line.length();
+        int p = 0;
+
+        while (p < n && separator (p))
+            ++p;
+
+        const int indexStart = p;
+        while (p < n && ! separator (p) && line[p] != '\n')
+            ++p;
+
+        const int indexEnd = p;
+        while (p < n && separator (p))
+            ++p;
+
+        const int valueStart = p;
+        while (p < n && ! separator (p) && line[p] != '\n')
+            ++p;
+
+        const int index = line.substring (indexStart, indexEnd).getIntValue();
+        const double value = line.substring (valueStart, p).getDoubleValue();
+
+        if (index >= 0 && index < binCount && std::isfinite (value))
+        {
+            spectrum[index][0] = value * std::cos (phase);
+            spectrum[index][1] = value * std::sin (phase);
+        }
+    }
 }
 } // namespace
 
-TEST (SpectrumText, EachCaseStoresItsBinsAtItsLinesPhasesAndDrawsOnePhasePerLine)
+TEST (DataFile, EachTextStoresItsBinsAtItsLinesPhasesAndDrawsOnePhasePerLine)
 {
     const auto phases = phasesAfterSeedOne (8);
+    TempFolder folder;
 
     for (const auto& c : textCases())
     {
         SCOPED_TRACE (c.name);
         Spectrum s;
-        std::srand (1);
-        parseSpectrumText (c.text.data(), c.text.size(), s.bins.get());
+        const LineTally tally = readThroughAFile (folder, c.text, s);
         EXPECT_EQ (drawsSinceSeedOne(), c.linesTaken);
+        EXPECT_EQ (tally.linesTaken, c.linesTaken);
         expectCase (c, s, phases);
-
-        Spectrum streamed;
-        std::srand (1);
-        SpectrumStreamParser parser (streamed.bins.get());
-        parser.feed (c.text.data(), c.text.size());
-        parser.finish();
-        EXPECT_EQ (parser.linesTaken(), c.linesTaken);
-        EXPECT_EQ (drawsSinceSeedOne(), c.linesTaken);
-        expectCase (c, streamed, phases);
     }
 }
 
-TEST (SpectrumText, TallyCountsTheLinesThatStoredAndTheFirstValueThatIsNotFinite)
+TEST (DataFile, TallyCountsTheLinesThatStoredAndTheFirstValueThatIsNotFinite)
 {
     const struct
     {
@@ -204,15 +247,13 @@ TEST (SpectrumText, TallyCountsTheLinesThatStoredAndTheFirstValueThatIsNotFinite
         {"empty", "", {0, 0, 0, 0}},
     };
 
+    TempFolder folder;
+
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
         Spectrum s;
-        SpectrumStreamParser parser (s.bins.get());
-        parser.feed (c.text.data(), c.text.size());
-        parser.finish();
-
-        const LineTally& t = parser.tally();
+        const LineTally t = readThroughAFile (folder, c.text, s);
         EXPECT_EQ (t.linesTaken, c.expected.linesTaken);
         EXPECT_EQ (t.binsStored, c.expected.binsStored);
         EXPECT_EQ (t.nonFiniteValues, c.expected.nonFiniteValues);
@@ -220,7 +261,52 @@ TEST (SpectrumText, TallyCountsTheLinesThatStoredAndTheFirstValueThatIsNotFinite
     }
 }
 
-TEST (SpectrumText, TakesAtMostOneLinePerBinAndNeverLooksAtTheNext)
+// JUCE gathers an exponent's digits in an int. Past its range the number is whatever the
+// wrapped-around exponent gives, as it always was; the library is built so that the wrap is
+// defined behaviour rather than a sanitizer finding, and these reads show it kept its result.
+TEST (DataFile, AbsurdExponentsReadAsTheirWrappedAroundExponentSays)
+{
+    const struct
+    {
+        const char* field;
+        bool stored;
+        double value;
+    } cases[]{
+        {"1e99999999999", false, 0.0},   // wraps to 1215752191: infinite
+        {"1e4294967297", true, 10.0},    // wraps to 1
+        {"1e-4294967297", true, 0.1},    // wraps to -1
+        {"1e2147483648", true, 0.0},     // wraps to the lowest int: below the smallest double
+        {"-1e-2147483648", true, -0.0},  // the lowest int, negated, is itself
+        {"1e-2147483649", false, 0.0},   // wraps to -2147483647, negated: infinite
+        {"1e400", false, 0.0},
+        {"1e-400", true, 0.0},
+    };
+
+    const auto phases = phasesAfterSeedOne (1);
+    TempFolder folder;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.field);
+        Spectrum s;
+        const LineTally t = readThroughAFile (folder, std::string ("3 ") + c.field + "\n", s);
+        EXPECT_EQ (t.binsStored, c.stored ? 1 : 0);
+        EXPECT_EQ (t.nonFiniteValues, c.stored ? 0 : 1);
+
+        if (c.stored)
+        {
+            EXPECT_EQ (s.bins[3][0], c.value * std::cos (phases[0]));
+            EXPECT_EQ (std::signbit (s.bins[3][0]), std::signbit (c.value * std::cos (phases[0])));
+            EXPECT_EQ (s.bins[3][1], c.value * std::sin (phases[0]));
+        }
+        else
+        {
+            EXPECT_EQ (s.bins[3][0], oldReal);
+        }
+    }
+}
+
+TEST (DataFile, TakesAtMostOneLinePerBinAndNeverLooksAtTheNext)
 {
     std::string text;
 
@@ -230,9 +316,9 @@ TEST (SpectrumText, TakesAtMostOneLinePerBinAndNeverLooksAtTheNext)
     text += "5 99\n6 99\n";
 
     const auto phases = phasesAfterSeedOne (binCount);
+    TempFolder folder;
     Spectrum s;
-    std::srand (1);
-    parseSpectrumText (text.data(), text.size(), s.bins.get());
+    EXPECT_EQ (readThroughAFile (folder, text, s).linesTaken, binCount);
     EXPECT_EQ (drawsSinceSeedOne(), binCount);
 
     for (int b = 0; b < binCount; ++b)
@@ -240,23 +326,16 @@ TEST (SpectrumText, TakesAtMostOneLinePerBinAndNeverLooksAtTheNext)
         ASSERT_EQ (s.bins[b][0], (b + 1) * std::cos (phases[(size_t)b]));
         ASSERT_EQ (s.bins[b][1], (b + 1) * std::sin (phases[(size_t)b]));
     }
-
-    // The stream says it is done right after the last line it may take.
-    Spectrum streamed;
-    SpectrumStreamParser parser (streamed.bins.get());
-    const size_t cut = text.size() - std::string ("5 99\n6 99\n").size();
-    EXPECT_FALSE (parser.feed (text.data(), cut));
-    EXPECT_EQ (parser.linesTaken(), binCount);
 }
 
-TEST (SpectrumText, AReloadWithFewerBinsKeepsTheOthers)
+TEST (DataFile, AReloadWithFewerBinsKeepsTheOthers)
 {
+    TempFolder folder;
     Spectrum s;
-    std::srand (1);
-    parseSpectrumText ("1 10\n2 20\n3 30\n", 15, s.bins.get());
+    readThroughAFile (folder, "1 10\n2 20\n3 30\n", s);
     const double bin1Real = s.bins[1][0], bin3Imaginary = s.bins[3][1];
 
-    parseSpectrumText ("2 -5\n", 5, s.bins.get());
+    readThroughAFile (folder, "2 -5\n", s);
 
     EXPECT_EQ (s.bins[1][0], bin1Real);
     EXPECT_EQ (s.bins[3][1], bin3Imaginary);
@@ -264,53 +343,40 @@ TEST (SpectrumText, AReloadWithFewerBinsKeepsTheOthers)
     EXPECT_EQ (s.bins[4][0], oldReal);
 }
 
-TEST (SpectrumText, StreamingInRandomPiecesGivesTheSameBitsAsTheWholeText)
+TEST (DataFile, RandomTextsReadLikeTheRulesWrittenOutStepByStep)
 {
-    std::vector<std::string> texts;
+    // Two real files (the step-by-step reading takes time growing with the square of a text's
+    // length, so not all fifteen), then random texts.
+    std::vector<std::string> texts{readWholeFile (examplePath (dataFileSuffixes[0])),
+                                   readWholeFile (examplePath (dataFileSuffixes[fileCount - 1]))};
 
-    for (int i = 0; i < fileCount; ++i)
-        texts.push_back (readWholeFile (examplePath (dataFileSuffixes[i])));
+    // From the characters that mean something, plus byte order marks, NULs and non-ASCII.
+    static const std::vector<std::string> pieces{"0",          "1",
+                                                 "7",          "29",
+                                                 "2998",       "3000",
+                                                 "-1",         " ",
+                                                 "  ",         "\t",
+                                                 "\n",         "\n",
+                                                 "\r",         "\v",
+                                                 ".",          "e",
+                                                 "E",          "-",
+                                                 "+",          "nan",
+                                                 "inf",        "x",
+                                                 "1.5e2",      std::string (1, '\0'),
+                                                 "\xc3\xa9",   "\xce\xa9",
+                                                 "\xd9\xa3",   "\xc2\xa0",
+                                                 "\xe2\x80\x83", "\xff",
+                                                 "\x81",       "\xef\xbb\xbf",
+                                                 "\xfe\xff",   "\xff\xfe",
+                                                 std::string (40, '0')};
+    std::mt19937 random (99);
+    std::uniform_int_distribution<size_t> pick (0, pieces.size() - 1), length (0, 80);
+    std::uniform_int_distribution<int> unit (0, 0x3f);
 
-    // Fuzz from the characters that mean something, plus byte order marks, NULs and non-ASCII.
-    static const std::vector<std::string> pieces{"0",
-                                                 "1",
-                                                 "7",
-                                                 "9",
-                                                 "29",
-                                                 "2998",
-                                                 "3000",
-                                                 " ",
-                                                 "  ",
-                                                 "\t",
-                                                 "\n",
-                                                 "\n",
-                                                 "\r",
-                                                 "\v",
-                                                 ".",
-                                                 "e",
-                                                 "E",
-                                                 "-",
-                                                 "+",
-                                                 "nan",
-                                                 "inf",
-                                                 "n",
-                                                 "i",
-                                                 std::string (1, '\0'),
-                                                 "\xef\xbb\xbf",
-                                                 "\xfe\xff",
-                                                 "\xff\xfe",
-                                                 "\xc3\xa9",
-                                                 "\xff",
-                                                 "x",
-                                                 std::string (40, '0'),
-                                                 "00000001"};
-    std::mt19937 random (20240611);
-    std::uniform_int_distribution<size_t> pick (0, pieces.size() - 1), length (0, 120);
-
-    for (int i = 0; i < 3000; ++i)
+    for (int i = 0; i < 1200; ++i)
     {
-        std::string text;
-        const size_t n = length (random) * (i % 50 == 0 ? 60 : 1);
+        std::string text = i % 5 == 0 ? "\xef\xbb\xbf" : "";
+        const size_t n = length (random) * (i % 100 == 0 ? 40 : 1);
 
         for (size_t k = 0; k < n; ++k)
             text += pieces[pick (random)];
@@ -318,20 +384,38 @@ TEST (SpectrumText, StreamingInRandomPiecesGivesTheSameBitsAsTheWholeText)
         texts.push_back (text);
     }
 
+    // UTF-16 texts, either byte order, with non-ASCII units and lone surrogates among the ASCII ones.
+    static const char16_t wide[]{0x00e9, 0x0663, 0x00a0, 0x2003, 0xd800, 0x0130, 0x2028};
+    static const std::string narrow = " \t\n\r.e-+0123456789 \n\n0123456789x";
+
+    for (int i = 0; i < 300; ++i)
+    {
+        std::u16string units;
+        const size_t n = length (random);
+
+        for (size_t k = 0; k < n; ++k)
+        {
+            const int r = unit (random);
+            units += r < 7 ? wide[r] : (char16_t) narrow[(size_t) r % narrow.size()];
+        }
+
+        texts.push_back (utf16 (units, i % 2 == 0) + (i % 7 == 0 ? "5" : "")); // sometimes an odd last byte
+    }
+
+    TempFolder folder;
+
     for (size_t t = 0; t < texts.size(); ++t)
     {
-        Spectrum whole, streamed;
-        std::srand (1);
-        parseSpectrumText (texts[t].data(), texts[t].size(), whole.bins.get());
-        const int wholeDraws = drawsSinceSeedOne();
+        Spectrum read, ruled;
+        const LineTally tally = readThroughAFile (folder, texts[t], read);
+        const int draws = drawsSinceSeedOne();
 
         std::srand (1);
-        SpectrumStreamParser parser (streamed.bins.get());
-        feedInRandomChunks (parser, texts[t], random);
+        readLikeTheRules (texts[t], ruled.bins.get());
 
-        ASSERT_EQ (drawsSinceSeedOne(), wholeDraws) << "text " << t;
-        ASSERT_EQ (parser.linesTaken(), wholeDraws) << "text " << t;
-        ASSERT_TRUE (whole.sameBits (streamed)) << "text " << t;
+        ASSERT_EQ (drawsSinceSeedOne(), draws) << "text " << t;
+        ASSERT_EQ (tally.linesTaken, draws) << "text " << t;
+        ASSERT_TRUE (read.sameBits (ruled)) << "text " << t;
     }
 }
 
@@ -355,6 +439,7 @@ TEST (DataFile, MissingFoldersFifosAndDevicesLeaveTheSpectrumAndTheGeneratorAlon
         {folder.file ("fifo"), ReadResult::notAFile}, // no writer: must not wait for one
         {"/dev/zero", ReadResult::notAFile},
         {"/dev/null", ReadResult::notAFile},
+        {"/proc/self/mem", ReadResult::unreadable}, // a regular file whose first read fails
     };
 
     for (const auto& c : cases)
@@ -369,6 +454,7 @@ TEST (DataFile, MissingFoldersFifosAndDevicesLeaveTheSpectrumAndTheGeneratorAlon
 
     EXPECT_STREQ (describe (ReadResult::missing), "missing");
     EXPECT_STREQ (describe (ReadResult::notAFile), "not a regular file");
+    EXPECT_STREQ (describe (ReadResult::unreadable), "unreadable");
 }
 
 TEST (DataFile, HugeFilesAreReadOnlyAsFarAsTheyCanMatter)
