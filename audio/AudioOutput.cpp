@@ -1,5 +1,6 @@
 #include "AudioOutput.h"
 
+#include "AlsaDevices.h"
 #include "engine/EngineState.h"
 #include "engine/PlaybackHandover.h"
 
@@ -14,12 +15,14 @@ namespace
 {
 // Whether Pa_Initialize has run, and how it went. A failed start-up is remembered so that
 // nothing later calls into an uninitialised PortAudio, and Pa_Terminate is only ever paired
-// with a successful Pa_Initialize.
+// with a successful Pa_Initialize. withoutDevices: ALSA has nothing PortAudio could list, and
+// asking it anyway would end the process, so PortAudio was left alone.
 enum class PortAudioState
 {
     down,
     up,
-    failed
+    failed,
+    withoutDevices
 };
 
 PortAudioState portAudio = PortAudioState::down;
@@ -45,8 +48,17 @@ void initialiseAudio()
     if (portAudio != PortAudioState::down)
         return;
 
-    const auto error = Pa_Initialize();
-    portAudio = error == paNoError ? PortAudioState::up : PortAudioState::failed;
+    PaError error = paNoError;
+
+    if (! alsaCanListDevicesSafely())
+    {
+        portAudio = PortAudioState::withoutDevices;
+    }
+    else
+    {
+        error = Pa_Initialize();
+        portAudio = error == paNoError ? PortAudioState::up : PortAudioState::failed;
+    }
 
     outputParameters.device = portAudio == PortAudioState::up ? Pa_GetDefaultOutputDevice() : paNoDevice;
     outputParameters.channelCount = outputChannelCount;
@@ -71,6 +83,12 @@ void initialiseAudio()
 
 void startPlayback()
 {
+    if (portAudio == PortAudioState::withoutDevices)
+    {
+        sayOnStderr ("no audio output device, so Play does nothing");
+        return;
+    }
+
     if (portAudio != PortAudioState::up)
     {
         sayOnStderr ("no audio: PortAudio is not initialised, so Play does nothing");

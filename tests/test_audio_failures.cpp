@@ -55,9 +55,37 @@ TEST_F (AudioFailureTest, WithoutPortAudioEveryOperationIsASafeNoOp)
     EXPECT_EQ (out.text(), "Outputting on 2 channels\n") << "only the set-up line goes to standard output";
 }
 
-TEST_F (AudioFailureTest, WithoutAnOutputDevicePlaySaysSoAndDoesNothing)
+// ALSA configurations that give PortAudio no default output. The first ones define no default
+// PCM at all, which PortAudio's own set-up cannot survive (it aborts the process), so Velmora
+// must not let it try; the last names a card that does not exist.
+struct NoDeviceCase
 {
-    useConfiguration ("pcm.!default { type hw card 99 }\n"); // a card this machine does not have
+    const char* name;
+    const char* configuration; // null: ALSA_CONFIG_PATH names a file that is not there
+};
+
+const NoDeviceCase noDeviceCases[] = {
+    { "anEmptyConfiguration", "" },
+    { "aMissingConfigurationFile", nullptr },
+    { "onlyADeviceThatIsNotTheDefault", "pcm.quiet { type null }\n" },
+    { "aDefaultOnACardThatIsNotThere", "pcm.!default { type hw card 99 }\n" },
+};
+
+void PrintTo (const NoDeviceCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class NoOutputDeviceTest : public AudioFailureTest, public ::testing::WithParamInterface<NoDeviceCase>
+{
+};
+
+TEST_P (NoOutputDeviceTest, StartsSaysSoAndPlayDoesNothing)
+{
+    if (GetParam().configuration != nullptr)
+        useConfiguration (GetParam().configuration);
+    else
+        useAlsaConfiguration (scratch.file ("absent.conf"));
 
     CapturedOutput out (1);
     CapturedOutput err (2);
@@ -66,17 +94,21 @@ TEST_F (AudioFailureTest, WithoutAnOutputDevicePlaySaysSoAndDoesNothing)
     EXPECT_EQ (out.text(), "Outputting on 2 channels\n");
     EXPECT_EQ (outputParameters.device, paNoDevice);
     EXPECT_EQ (outputParameters.channelCount, 2);
-    EXPECT_TRUE (says (err.text(), "Velmora: no audio output device; there will be no sound")) << err.text();
+    EXPECT_TRUE (says (err.text(), "Velmora: no audio output device; there will be no sound\n")) << err.text();
 
     startPlayback();
     EXPECT_EQ (outputStream, nullptr);
-    EXPECT_TRUE (says (err.text(), "Velmora: no audio output device, so Play does nothing")) << err.text();
+    EXPECT_TRUE (says (err.text(), "Velmora: no audio output device, so Play does nothing\n")) << err.text();
 
     stopPlayback();
     EXPECT_EQ (outputStream, nullptr);
     closeAudio();
-    EXPECT_EQ (Pa_GetDeviceCount(), paNotInitialized) << "PortAudio itself did start, and was ended";
+    EXPECT_EQ (Pa_GetDeviceCount(), paNotInitialized) << "PortAudio is left ended";
+    EXPECT_EQ (out.text(), "Outputting on 2 channels\n") << "only the set-up line goes to standard output";
 }
+
+INSTANTIATE_TEST_SUITE_P (AlsaConfigurations, NoOutputDeviceTest, ::testing::ValuesIn (noDeviceCases),
+                          [] (const auto& info) { return std::string (info.param.name); });
 
 TEST_F (AudioFailureTest, AStreamThatWillNotOpenIsNeverUsed)
 {
