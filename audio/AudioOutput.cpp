@@ -1,6 +1,7 @@
 #include "AudioOutput.h"
 
 #include "AlsaDevices.h"
+#include "LibraryMessages.h"
 #include "engine/EngineState.h"
 #include "engine/PlaybackHandover.h"
 
@@ -48,6 +49,7 @@ void initialiseAudio()
     if (portAudio != PortAudioState::down)
         return;
 
+    quietenSoundLibraries();
     PaError error = paNoError;
 
     if (! alsaCanListDevicesSafely())

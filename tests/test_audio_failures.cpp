@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 using namespace velmora;
 using namespace velmora::audiotest;
 
@@ -140,4 +142,46 @@ TEST_F (AudioFailureTest, AStreamThatWillNotOpenIsNeverUsed)
     EXPECT_EQ (outputStream, nullptr);
     EXPECT_EQ (playPosition.load(), 0) << "no callback ever ran";
 }
+// What ALSA and JACK print for themselves stays off standard error unless VELMORA_AUDIO_DEBUG=1
+// asks for it. The default device leads to a PCM that ALSA does not know, so ALSA complains each
+// time PortAudio tries it, and with no JACK server running JACK's client complains too.
+class LibraryMessagesTest : public AudioFailureTest, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P (LibraryMessagesTest, ShowOnlyWhenDebuggingIsAskedFor)
+{
+    const bool debugging = GetParam();
+
+    if (debugging)
+        setenv ("VELMORA_AUDIO_DEBUG", "1", 1);
+    else
+        unsetenv ("VELMORA_AUDIO_DEBUG");
+
+    useConfiguration ("pcm.!default { type plug slave.pcm \"nowhere\" }\n");
+
+    CapturedOutput out (1);
+    CapturedOutput err (2);
+    initialiseAudio();
+    startPlayback();
+    closeAudio();
+
+    EXPECT_EQ (out.text(), "Outputting on 2 channels\n");
+    const auto velmorasLines = "Velmora: no audio output device; there will be no sound\n"
+                               "Velmora: no audio output device, so Play does nothing\n";
+
+    if (debugging)
+    {
+        EXPECT_TRUE (says (err.text(), "ALSA lib ")) << err.text();
+        EXPECT_TRUE (says (err.text(), "jack server is not running")) << err.text();
+        EXPECT_TRUE (says (err.text(), velmorasLines)) << err.text();
+    }
+    else
+    {
+        EXPECT_EQ (err.text(), velmorasLines);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Debugging, LibraryMessagesTest, ::testing::Values (false, true),
+                          [] (const auto& info) { return std::string (info.param ? "on" : "off"); });
 } // namespace

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Velmora on a machine without any sound output, for each way ALSA can have none: it starts,
 # says once why there will be no sound, loads, lets Play and Stop be pressed without harm, and
-# quits cleanly.
+# quits cleanly, with nothing but its own lines on standard error.
 set -euo pipefail
 velmora=$1
 examples=$2
@@ -50,6 +50,10 @@ for entry in "${cases[@]}"; do
     kill -0 "$pid" 2>/dev/null || fail "$name: the program ended while Play and Stop were pressed"
 
     close_and_expect_clean_exit "$window"
+    if grep -v '^Velmora: ' "$work/err.txt" >"$work/foreign.txt"; then
+        cat "$work/foreign.txt"
+        fail "$name: standard error carries lines that are not Velmora's"
+    fi
     echo "$name: started, loaded and quit without sound"
 done
 echo "PASS"
