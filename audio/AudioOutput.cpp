@@ -136,8 +136,14 @@ void stopPlayback()
     if (outputStream == nullptr)
         return;
 
-    // Stop lets the buffers already handed to the device play out; close follows either way.
-    auto error = Pa_StopStream (outputStream);
+    // Abort, not Pa_StopStream. PortAudio's ALSA code (19.6) drops what the device still holds
+    // either way, but a stop request is only seen by its callback thread between two waits for
+    // device space, and a pulse-backed device frees none for about a second after it starts:
+    // Pa_StopStream right after Play held the message thread that long. Abort cancels that
+    // thread inside its wait, which it only enters after handing the callback's last buffer
+    // whole to ALSA, and joins it. So no callback runs once this returns, playPosition holds
+    // the sample after the last one written, and the next Play goes on from there.
+    auto error = Pa_AbortStream (outputStream);
 
     if (error != paNoError)
         sayOnStderr ("the audio stream did not stop cleanly", error);
