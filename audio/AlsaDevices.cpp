@@ -12,7 +12,7 @@ bool alsaCanListDevicesSafely()
         return true;
 
     snd_config_t* node = nullptr;
-    return snd_config_search (snd_config, "pcm.default", &node) >= 0
-           || snd_config_search (snd_config, "pcm.dmix", &node) >= 0;
+    return snd_config_search (snd_config, "pcm.default", &node) >= 0 ||
+           snd_config_search (snd_config, "pcm.dmix", &node) >= 0;
 }
 } // namespace velmora

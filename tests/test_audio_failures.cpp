@@ -96,7 +96,8 @@ TEST_P (NoOutputDeviceTest, StartsSaysSoAndPlayDoesNothing)
     EXPECT_EQ (out.text(), "Outputting on 2 channels\n");
     EXPECT_EQ (outputParameters.device, paNoDevice);
     EXPECT_EQ (outputParameters.channelCount, 2);
-    EXPECT_TRUE (says (err.text(), "Velmora: no audio output device; there will be no sound\n")) << err.text();
+    EXPECT_TRUE (says (err.text(), "Velmora: no audio output device; there will be no sound\n"))
+        << err.text();
 
     startPlayback();
     EXPECT_EQ (outputStream, nullptr);

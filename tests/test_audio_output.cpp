@@ -165,8 +165,8 @@ TEST_F (AudioOutputTest, StopRightAfterPlayEndsThereAndThePlaysGoOnWithoutAGap)
 
         // The stream is over: no callback moves the position any more, nothing more is written.
         sleepMs (100);
-        EXPECT_EQ (playPosition.load(), stoppedAt) << "a callback ran after Stop (stop after " << when << " ms)";
-        EXPECT_EQ (device.recording().size(), rec.size()) << "written after Stop (stop after " << when << " ms)";
+        EXPECT_EQ (playPosition.load(), stoppedAt) << "a callback ran after a Stop " << when << " ms in";
+        EXPECT_EQ (device.recording().size(), rec.size()) << "written after a Stop " << when << " ms in";
 
         // What this stream wrote continues the loop exactly where the last one stopped, in whole
         // buffers, and the position is the sample after the last one written.

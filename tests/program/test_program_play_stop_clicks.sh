@@ -5,6 +5,8 @@
 # about a second while PortAudio waited for the device, which left the window frozen for minutes.
 set -euo pipefail
 velmora=$1
+per_batch=${2:-20}         # Play/Stop clicks sent back to back between two checks
+answer_bound_ms=${3:-2000} # an idle window shows a click in about 300 ms here, screenshots included
 work=$(mktemp -d)
 pid=""
 pulse_pid=""
@@ -18,8 +20,6 @@ trap cleanup EXIT
 source "$(dirname "$0")/lib.sh"
 
 clicks=500
-per_batch=20
-answer_bound_ms=2000 # an idle window shows a click in about 300 ms here, screenshots included
 
 start_recording_device
 "$velmora" >"$work/out.txt" 2>"$work/err.txt" &
@@ -88,10 +88,7 @@ done
 [ -s "$work/capture.raw" ] || fail "Play after the clicks recorded nothing"
 click_panel 397 322
 
-close_window "$window"
-wait_for_exit "$pid" 20
-pid=""
-[ "$EXIT_CODE" -eq 0 ] || { cat "$work/err.txt"; fail "exit code $EXIT_CODE"; }
+close_and_expect_clean_exit "$window"
 [ -s "$work/err.txt" ] && { cat "$work/err.txt"; fail "unexpected output on standard error"; }
 kill "$pulse_pid"
 wait "$pulse_pid" 2>/dev/null || true
