@@ -1,5 +1,7 @@
 #include "AudioOutput.h"
 
+#include "AlsaDevices.h"
+#include "LibraryMessages.h"
 #include "engine/EngineState.h"
 #include "engine/OutputSample.h"
 #include "engine/PlaybackHandover.h"
@@ -15,12 +17,14 @@ namespace
 {
 // Whether Pa_Initialize has run, and how it went. A failed start-up is remembered so that
 // nothing later calls into an uninitialised PortAudio, and Pa_Terminate is only ever paired
-// with a successful Pa_Initialize.
+// with a successful Pa_Initialize. withoutDevices: ALSA has nothing PortAudio could list, and
+// asking it anyway would end the process, so PortAudio was left alone.
 enum class PortAudioState
 {
     down,
     up,
-    failed
+    failed,
+    withoutDevices
 };
 
 PortAudioState portAudio = PortAudioState::down;
@@ -46,8 +50,18 @@ void initialiseAudio()
     if (portAudio != PortAudioState::down)
         return;
 
-    const auto error = Pa_Initialize();
-    portAudio = error == paNoError ? PortAudioState::up : PortAudioState::failed;
+    quietenSoundLibraries();
+    PaError error = paNoError;
+
+    if (! alsaCanListDevicesSafely())
+    {
+        portAudio = PortAudioState::withoutDevices;
+    }
+    else
+    {
+        error = Pa_Initialize();
+        portAudio = error == paNoError ? PortAudioState::up : PortAudioState::failed;
+    }
 
     outputParameters.device = portAudio == PortAudioState::up ? Pa_GetDefaultOutputDevice() : paNoDevice;
     outputParameters.channelCount = outputChannelCount;
@@ -72,6 +86,12 @@ void initialiseAudio()
 
 void startPlayback()
 {
+    if (portAudio == PortAudioState::withoutDevices)
+    {
+        sayOnStderr ("no audio output device, so Play does nothing");
+        return;
+    }
+
     if (portAudio != PortAudioState::up)
     {
         sayOnStderr ("no audio: PortAudio is not initialised, so Play does nothing");
@@ -117,8 +137,14 @@ void stopPlayback()
     if (outputStream == nullptr)
         return;
 
-    // Stop lets the buffers already handed to the device play out; close follows either way.
-    auto error = Pa_StopStream (outputStream);
+    // Abort, not Pa_StopStream. PortAudio's ALSA code (19.6) drops what the device still holds
+    // either way, but a stop request is only seen by its callback thread between two waits for
+    // device space, and a pulse-backed device frees none for about a second after it starts:
+    // Pa_StopStream right after Play held the message thread that long. Abort cancels that
+    // thread inside its wait, which it only enters after handing the callback's last buffer
+    // whole to ALSA, and joins it. So no callback runs once this returns, playPosition holds
+    // the sample after the last one written, and the next Play goes on from there.
+    auto error = Pa_AbortStream (outputStream);
 
     if (error != paNoError)
         sayOnStderr ("the audio stream did not stop cleanly", error);

@@ -7,7 +7,9 @@
 //
 // Everything but audioCallback runs on the message thread, one call at a time. The callback
 // runs on PortAudio's thread; it reads the loop from playbackHandover, masterGain and the
-// channel count, and is the only writer of playPosition.
+// channel count, and is the only writer of playPosition. stopPlayback ends the stream at once
+// (what the device still holds is dropped) and returns after the callback's last run, so two
+// streams' callbacks never overlap and Play goes on from the sample after the last one written.
 //
 // A failure (no PortAudio, no output device, a stream that will not open or start) is told
 // in one line on standard error and leaves the program running silently; every operation

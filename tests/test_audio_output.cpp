@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <iterator>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -132,6 +133,51 @@ TEST_F (AudioOutputTest, StopThenPlayResumesAtTheNextSample)
     EXPECT_EQ (secondStart, stoppedAt);
     expectLoopFrom (second, secondStart, 0.5f, loopA);
     EXPECT_EQ (playPosition.load(), positionAfter (secondStart, second));
+}
+
+TEST_F (AudioOutputTest, StopRightAfterPlayEndsThereAndThePlaysGoOnWithoutAGap)
+{
+    playbackHandover.publish (loopA.data());
+    masterGain.store (0.5f);
+    playPosition.store (loopLength - 6000); // the cycles run across the loop's end
+
+    // When each Stop comes: at once, once the first buffer is written (-1), while the device has
+    // just started and freed no space yet, and after it has begun to take buffers. A just-started
+    // device is where Stop used to wait for the device; every stream is checked the same way.
+    const int stopAfterMs[] = { 0, -1, 30, 0, -1, 30, 300, 0, -1, 1200, 0 };
+    size_t framesWritten = 0;
+
+    for (const int when : stopAfterMs)
+    {
+        const auto start = playPosition.load();
+        startPlayback();
+        ASSERT_NE (outputStream, nullptr);
+
+        if (when < 0)
+            ASSERT_TRUE (waitUntilPlayed (start, framesPerBuffer));
+        else
+            sleepMs (when);
+
+        stopPlayback();
+        ASSERT_EQ (outputStream, nullptr);
+        const auto stoppedAt = playPosition.load();
+        const auto rec = device.recording();
+
+        // The stream is over: no callback moves the position any more, nothing more is written.
+        sleepMs (100);
+        EXPECT_EQ (playPosition.load(), stoppedAt) << "a callback ran after a Stop " << when << " ms in";
+        EXPECT_EQ (device.recording().size(), rec.size()) << "written after a Stop " << when << " ms in";
+
+        // What this stream wrote continues the loop exactly where the last one stopped, in whole
+        // buffers, and the position is the sample after the last one written.
+        if (! rec.empty())
+            expectLoopFrom (rec, start, 0.5f, loopA);
+
+        ASSERT_EQ (stoppedAt, positionAfter (start, rec)) << "stop after " << when << " ms";
+        framesWritten += rec.size() / 2;
+    }
+
+    EXPECT_GE (framesWritten, (size_t) (std::size (stopAfterMs) - 4) * framesPerBuffer);
 }
 
 TEST_F (AudioOutputTest, StopWithoutAStreamChangesNothingAndStopTwiceClosesOnce)

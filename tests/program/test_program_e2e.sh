@@ -126,13 +126,10 @@ for k in 1 2 3 4 5 6; do played+=("$work/expected/played-$k.f32"); done
 diff "$work/expected-out.txt" "$work/out.txt" >"$work/out.diff" || { head -40 "$work/out.diff"; fail "standard output differs"; }
 echo "standard output: $(grep -c ' peak number ' "$work/out.txt") peak lines, as computed"
 
-# Standard error: nothing but what PortAudio's JACK client library says when it finds no JACK
-# server (sanitizer reports land here too).
-jack_noise='^(Cannot connect to server socket err = No such file or directory|Cannot connect to server request channel'
-jack_noise+='|jack server is not running or cannot be started'
-jack_noise+='|JackShmReadWritePtr::~JackShmReadWritePtr - Init not done for -1, skipping unlock)$'
-if grep -v -E "$jack_noise" "$work/err.txt" >"$work/unexpected.txt"; then
-    cat "$work/unexpected.txt"
+# Standard error: nothing at all. The sound libraries' own lines are kept off it, and a sanitizer
+# report would land here too.
+if [ -s "$work/err.txt" ]; then
+    cat "$work/err.txt"
     fail "unexpected output on standard error"
 fi
 echo "PASS"

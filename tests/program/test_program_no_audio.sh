@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Velmora on a machine without any sound output: it starts, says once why there will be no
-# sound, loads, lets Play and Stop be pressed without harm, and quits cleanly.
+# Velmora on a machine without any sound output, for each way ALSA can have none: it starts,
+# says once why there will be no sound, loads, lets Play and Stop be pressed without harm, and
+# quits cleanly, with nothing but its own lines on standard error.
 set -euo pipefail
 velmora=$1
 examples=$2
@@ -11,29 +12,48 @@ trap cleanup EXIT
 export HOME=$work
 source "$(dirname "$0")/lib.sh"
 
-# ALSA's default device names a sound card that does not exist.
-printf 'pcm.!default { type hw card 99 }\n' >"$work/asound.conf"
-export ALSA_CONFIG_PATH=$work/asound.conf
+# name|ALSA configuration ("absent": ALSA_CONFIG_PATH names a file that is not there)
+cases=(
+    'a default on a card that does not exist|pcm.!default { type hw card 99 }'
+    'an empty configuration|'
+    'no configuration file|absent'
+    'only a device that is not the default|pcm.quiet { type null }'
+)
 
-"$velmora" >"$work/out.txt" 2>"$work/err.txt" &
-pid=$!
-window=$(wait_for_window '^Velmora$') || { cat "$work/err.txt"; fail "no Velmora window"; }
-locate_panel "$window"
-grep -q "^Outputting on 2 channels$" "$work/out.txt" || fail "the set-up line is missing"
-grep -q "no audio output device; there will be no sound" "$work/err.txt" ||
-    { cat "$work/err.txt"; fail "the program did not say that it has no sound output"; }
+for entry in "${cases[@]}"; do
+    name=${entry%%|*}
+    configuration=${entry#*|}
+    echo "-- $name"
+    rm -f "$work/asound.conf"
+    [ "$configuration" = absent ] || printf '%s\n' "$configuration" >"$work/asound.conf"
+    export ALSA_CONFIG_PATH=$work/asound.conf
 
-click_panel 317 322 # Play before any load
-click_panel 397 322 # Stop
-click_panel 40 322  # Load
-choose_folder "$examples"
-wait_for_output "$work/out.txt" "^file 14 " || fail "the example data did not load"
-for _ in 1 2; do
-    click_panel 317 322
-    click_panel 397 322
+    "$velmora" >"$work/out.txt" 2>"$work/err.txt" &
+    pid=$!
+    window=$(wait_for_window '^Velmora$') || { cat "$work/err.txt"; fail "$name: no Velmora window"; }
+    locate_panel "$window"
+    grep -q "^Outputting on 2 channels$" "$work/out.txt" || fail "$name: the set-up line is missing"
+    grep -q "^Velmora: no audio output device; there will be no sound$" "$work/err.txt" ||
+        { cat "$work/err.txt"; fail "$name: the program did not say that it has no sound output"; }
+
+    click_panel 317 322 # Play before any load
+    click_panel 397 322 # Stop
+    click_panel 40 322  # Load
+    choose_folder "$examples"
+    wait_for_output "$work/out.txt" "^file 14 " || fail "$name: the example data did not load"
+    for _ in 1 2; do
+        click_panel 317 322
+        click_panel 397 322
+    done
+    wait_for_output "$work/err.txt" "^Velmora: no audio output device, so Play does nothing$" ||
+        { cat "$work/err.txt"; fail "$name: Play did not say why it does nothing"; }
+    kill -0 "$pid" 2>/dev/null || fail "$name: the program ended while Play and Stop were pressed"
+
+    close_and_expect_clean_exit "$window"
+    if grep -v '^Velmora: ' "$work/err.txt" >"$work/foreign.txt"; then
+        cat "$work/foreign.txt"
+        fail "$name: standard error carries lines that are not Velmora's"
+    fi
+    echo "$name: started, loaded and quit without sound"
 done
-wait_for_output "$work/err.txt" "so Play does nothing" || fail "Play did not say why it does nothing"
-kill -0 "$pid" 2>/dev/null || fail "the program ended while Play and Stop were pressed"
-
-close_and_expect_clean_exit "$window"
 echo "PASS"

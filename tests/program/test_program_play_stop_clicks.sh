@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# Play and Stop clicked in fast alternation, 500 clicks, on the real window with the recording
+# device as the default output: the window keeps answering clicks all along, Play still sounds
+# afterwards, and Close ends the program at once. Each Stop used to hold the message thread for
+# about a second while PortAudio waited for the device, which left the window frozen for minutes.
+set -euo pipefail
+velmora=$1
+per_batch=${2:-20}         # Play/Stop clicks sent back to back between two checks
+answer_bound_ms=${3:-2000} # an idle window shows a click in about 300 ms here, screenshots included
+work=$(mktemp -d)
+pid=""
+pulse_pid=""
+cleanup()
+{
+    [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
+    [ -n "$pulse_pid" ] && kill "$pulse_pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+source "$(dirname "$0")/lib.sh"
+
+clicks=500
+
+start_recording_device
+"$velmora" >"$work/out.txt" 2>"$work/err.txt" &
+pid=$!
+window=$(wait_for_window '^Velmora$') || fail "no Velmora window"
+locate_panel "$window"
+
+# What the master slider looks like on the screen right now.
+master_look()
+{
+    import -window root -crop 47x168+$((PANEL_X + 536))+$((PANEL_Y + 40)) +repage rgb:- | md5sum
+}
+
+# Clicks without xdotool's pause after each click, as fast as the X server takes them.
+fast_click() # x y, in panel coordinates
+{
+    xdotool mousemove $((PANEL_X + $1)) $((PANEL_Y + $2)) click --delay 0 1
+}
+
+# Clicks the master's track at panel height $1 and prints how many milliseconds passed until the
+# slider was drawn anew: the message thread has then handled every click sent before this one.
+answer_ms()
+{
+    local before start
+    before=$(master_look)
+    start=$(date +%s%N)
+    fast_click 559 "$1"
+    for _ in $(seq 600); do
+        if [ "$(master_look)" != "$before" ]; then
+            echo $((($(date +%s%N) - start) / 1000000))
+            return 0
+        fi
+    done
+    echo "never"
+}
+
+# Each check moves the master to the other of two heights, so every check changes the picture.
+heights=(94 170)
+[ "$(answer_ms "${heights[0]}")" != never ] || fail "the idle window did not answer a click on the master"
+
+# Every batch is sent back to back in one xdotool call (Play, Stop, Play, Stop, ...); then a
+# click on the master must show within the bound, so the window answers throughout.
+batch=()
+for _ in $(seq $((per_batch / 2))); do
+    batch+=(mousemove $((PANEL_X + 317)) $((PANEL_Y + 322)) click --delay 0 1)
+    batch+=(mousemove $((PANEL_X + 397)) $((PANEL_Y + 322)) click --delay 0 1)
+done
+slowest=0
+for round in $(seq $((clicks / per_batch))); do
+    xdotool "${batch[@]}"
+    took=$(answer_ms "${heights[$((round % 2))]}")
+    [ "$took" != never ] && [ "$took" -le "$answer_bound_ms" ] ||
+        fail "after $((round * per_batch)) Play/Stop clicks the window took $took ms to answer a click"
+    [ "$took" -gt "$slowest" ] && slowest=$took
+done
+echo "$clicks Play/Stop clicks; the window answered every check, the slowest in $slowest ms"
+kill -0 "$pid" 2>/dev/null || fail "the program ended during the clicks"
+
+# The device still plays: a last Play writes to the recording.
+rm -f "$work/capture.raw"
+click_panel 317 322
+for _ in $(seq 100); do
+    [ -s "$work/capture.raw" ] && break
+    sleep 0.1
+done
+[ -s "$work/capture.raw" ] || fail "Play after the clicks recorded nothing"
+click_panel 397 322
+
+close_and_expect_clean_exit "$window"
+[ -s "$work/err.txt" ] && { cat "$work/err.txt"; fail "unexpected output on standard error"; }
+kill "$pulse_pid"
+wait "$pulse_pid" 2>/dev/null || true
+pulse_pid=""
+echo "PASS"
