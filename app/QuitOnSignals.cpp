@@ -50,7 +50,7 @@ void quitOnTerminationSignals()
 
     juce::LinuxEventLoop::registerFdCallback (wakePipe[0], drainAndQuit);
 
-    struct sigaction action {};
+    struct sigaction action = {};
     action.sa_handler = writeWakeByte;
     sigemptyset (&action.sa_mask);
     action.sa_flags = SA_RESTART;

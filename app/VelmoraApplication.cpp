@@ -33,7 +33,5 @@ bool JUCEHelloWorldApplication::moreThanOneInstanceAllowed()
     return true;
 }
 
-void JUCEHelloWorldApplication::anotherInstanceStarted (const juce::String&)
-{
-}
+void JUCEHelloWorldApplication::anotherInstanceStarted (const juce::String&) {}
 } // namespace velmora

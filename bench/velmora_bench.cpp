@@ -202,8 +202,8 @@ void BM_transformsOnly (benchmark::State& state)
 
         for (int f = 0; f < fileCount; ++f)
             for (int s = 0; s < segmentCount; ++s)
-                std::memcpy (segmentSpectra[f][s], saved.data() + blockBytes * (size_t) (f * segmentCount + s),
-                             blockBytes);
+                std::memcpy (segmentSpectra[f][s],
+                             saved.data() + blockBytes * (size_t) (f * segmentCount + s), blockBytes);
 
         state.ResumeTiming();
 

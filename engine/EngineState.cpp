@@ -90,15 +90,16 @@ bool tryAllocateTransforms()
 
     // With FFTW_ESTIMATE the planner measures nothing, so it never touches the arrays.
     if (ok)
-        displayPlan = fftw_plan_r2r_1d (transformSize, displayFrame, displaySpectrum, FFTW_R2HC, FFTW_ESTIMATE);
+        displayPlan =
+            fftw_plan_r2r_1d (transformSize, displayFrame, displaySpectrum, FFTW_R2HC, FFTW_ESTIMATE);
 
     ok = ok && displayPlan != nullptr;
 
     for (int f = 0; f < fileCount && ok; ++f)
         for (int s = 0; s < segmentCount && ok; ++s)
         {
-            segmentPlans[f][s] = fftw_plan_dft_c2r_1d (transformSize, segmentSpectra[f][s], segmentFrames[f][s],
-                                                       FFTW_ESTIMATE);
+            segmentPlans[f][s] = fftw_plan_dft_c2r_1d (transformSize, segmentSpectra[f][s],
+                                                       segmentFrames[f][s], FFTW_ESTIMATE);
             ok = segmentPlans[f][s] != nullptr;
         }
 

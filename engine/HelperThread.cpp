@@ -2,10 +2,7 @@
 
 namespace velmora
 {
-HelperThread::HelperThread()
-    : thread ([this] { run(); })
-{
-}
+HelperThread::HelperThread() : thread ([this] { run(); }) {}
 
 HelperThread::~HelperThread()
 {

@@ -42,7 +42,10 @@ struct GuardedRow
 
     fftw_complex* bins() { return cells + 1; }
 
-    bool sameBits (const GuardedRow& other) const { return std::memcmp (cells, other.cells, sizeof cells) == 0; }
+    bool sameBits (const GuardedRow& other) const
+    {
+        return std::memcmp (cells, other.cells, sizeof cells) == 0;
+    }
 
     bool writtenCellsFinite() const
     {

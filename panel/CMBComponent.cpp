@@ -32,12 +32,13 @@ CMBComponent::CMBComponent()
     playButton = makeButton ("play button", "Play");
     stopButton = makeButton ("stop button", "Stop");
     statusLabel = makeLabel ("new label", {}, 15.0f, azure);
-    masterSlider = makeSlider ("new slider", 0.0, 1.0, 0.01, juce::Slider::LinearVertical, juce::Slider::NoTextBox);
+    masterSlider =
+        makeSlider ("new slider", 0.0, 1.0, 0.01, juce::Slider::LinearVertical, juce::Slider::NoTextBox);
     masterLabel = makeLabel ("new label", "master", 14.3f, azure);
-    blendSlider = makeSlider ("osc slider", 0.0, lastBlendPosition, 0.001,
-                              juce::Slider::LinearHorizontal, juce::Slider::NoTextBox);
-    fileNumberSlider = makeSlider ("osd omv", 1.0, lastFileNumber, 1.0,
-                                   juce::Slider::IncDecButtons, juce::Slider::TextBoxLeft);
+    blendSlider = makeSlider ("osc slider", 0.0, lastBlendPosition, 0.001, juce::Slider::LinearHorizontal,
+                              juce::Slider::NoTextBox);
+    fileNumberSlider = makeSlider ("osd omv", 1.0, lastFileNumber, 1.0, juce::Slider::IncDecButtons,
+                                   juce::Slider::TextBoxLeft);
     fileNumberLabel = makeLabel ("omV label", "omega vacuum\nfile number", 15.0f, azure);
     configLabel = makeLabel ("new label", "omega baryon\nconfig:", 15.0f, azure);
     configMark1 = makeLabel ("new label", "1", 15.0f, azure);
@@ -45,9 +46,11 @@ CMBComponent::CMBComponent()
     configMark3 = makeLabel ("new label", "3", 15.0f, azure);
     // The range comes before the two-value style, so both thumbs keep their start value 0,
     // below the range, until the first load or a move by hand.
-    bandSlider = makeSlider ("new slider", 40.0, 2999.0, 1.0, juce::Slider::TwoValueVertical, juce::Slider::NoTextBox);
+    bandSlider =
+        makeSlider ("new slider", 40.0, 2999.0, 1.0, juce::Slider::TwoValueVertical, juce::Slider::NoTextBox);
     bandLabel = makeLabel ("new label", "bpf", 14.3f, azure);
-    peakWidthSlider = makeSlider ("db slider", 0.01, 1.0, 0.0001, juce::Slider::LinearVertical, juce::Slider::NoTextBox);
+    peakWidthSlider =
+        makeSlider ("db slider", 0.01, 1.0, 0.0001, juce::Slider::LinearVertical, juce::Slider::NoTextBox);
     peakWidthLabel = makeLabel ("new label", "peak bw", 14.3f, azure);
     peakWidthTopLabel = makeLabel ("new label", "small", 14.3f, azure);
     peakWidthBottomLabel = makeLabel ("new label", "large", 14.3f, azure);
@@ -244,7 +247,8 @@ void CMBComponent::addChild (juce::Component& child)
     addAndMakeVisible (child, -1); // -1 puts it in front of every child added before it
 }
 
-std::unique_ptr<juce::TextButton> CMBComponent::makeButton (const juce::String& name, const juce::String& text)
+std::unique_ptr<juce::TextButton> CMBComponent::makeButton (const juce::String& name,
+                                                            const juce::String& text)
 {
     auto button = std::make_unique<juce::TextButton> (name, juce::String());
     addChild (*button);
@@ -267,8 +271,9 @@ std::unique_ptr<juce::Label> CMBComponent::makeLabel (const juce::String& name, 
     return label;
 }
 
-std::unique_ptr<juce::Slider> CMBComponent::makeSlider (const juce::String& name, double minimum, double maximum,
-                                                        double interval, juce::Slider::SliderStyle style,
+std::unique_ptr<juce::Slider> CMBComponent::makeSlider (const juce::String& name, double minimum,
+                                                        double maximum, double interval,
+                                                        juce::Slider::SliderStyle style,
                                                         juce::Slider::TextEntryBoxPosition textBox)
 {
     auto slider = std::make_unique<juce::Slider> (name);

@@ -9,9 +9,7 @@ namespace velmora
 // The one component in the main window: every control, the status line and the spectrum
 // view, at fixed positions. Its constructor brings up the rest of the system (audio, remote
 // control, transform buffers) and its destructor takes it down again.
-class CMBComponent : public juce::Component,
-                     public juce::Button::Listener,
-                     public juce::Slider::Listener
+class CMBComponent : public juce::Component, public juce::Button::Listener, public juce::Slider::Listener
 {
 public:
     CMBComponent();

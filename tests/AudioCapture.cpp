@@ -132,10 +132,12 @@ RecordingDevice::RecordingDevice()
 {
     scratch.write ("asound.conf", "pcm.!default {\n"
                                   "    type file\n"
-                                  "    file \"" + scratch.file ("capture.raw") + "\"\n"
-                                  "    format \"raw\"\n"
-                                  "    slave.pcm { type pulse }\n"
-                                  "}\n");
+                                  "    file \"" +
+                                      scratch.file ("capture.raw") +
+                                      "\"\n"
+                                      "    format \"raw\"\n"
+                                      "    slave.pcm { type pulse }\n"
+                                      "}\n");
     scratch.write ("null.pa", "load-module module-native-protocol-unix\n"
                               "load-module module-null-sink sink_name=cap format=float32le rate=5996 "
                               "channels=2 channel_map=front-left,front-right\n"

@@ -66,7 +66,7 @@ struct EngineSnapshot
     void restoreSpectra() const
     {
         for (int f = 0; f < fileCount; ++f)
-            std::memcpy (sourceSpectra[f], spectra.data() + (size_t)f * binCount * 2,
+            std::memcpy (sourceSpectra[f], spectra.data() + (size_t) f * binCount * 2,
                          sizeof (fftw_complex) * binCount);
     }
 

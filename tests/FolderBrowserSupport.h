@@ -66,8 +66,8 @@ private:
 
         const juce::String buttonText = folder != juce::File() ? "Open" : "Cancel";
 
-        auto* button = findDescendant<juce::TextButton> (
-            *dialog, [&] (juce::TextButton& b) { return b.getButtonText() == buttonText; });
+        auto* button = findDescendant<juce::TextButton> (*dialog, [&] (juce::TextButton& b)
+                                                         { return b.getButtonText() == buttonText; });
 
         if (button == nullptr)
         {

@@ -76,8 +76,8 @@ protected:
         notifications = {};
 
         for (auto* slider :
-             {panel->masterSlider.get(), panel->blendSlider.get(), panel->fileNumberSlider.get(),
-              panel->bandSlider.get(), panel->peakWidthSlider.get()})
+             { panel->masterSlider.get(), panel->blendSlider.get(), panel->fileNumberSlider.get(),
+               panel->bandSlider.get(), panel->peakWidthSlider.get() })
             slider->addListener (&notifications);
     }
 
@@ -131,9 +131,9 @@ protected:
 
     std::vector<double> sliderValues() const
     {
-        return { panel->masterSlider->getValue(),   panel->blendSlider->getValue(),
+        return { panel->masterSlider->getValue(),     panel->blendSlider->getValue(),
                  panel->fileNumberSlider->getValue(), panel->peakWidthSlider->getValue(),
-                 panel->bandSlider->getMinValue(),  panel->bandSlider->getMaxValue() };
+                 panel->bandSlider->getMinValue(),    panel->bandSlider->getMaxValue() };
     }
 
     std::unique_ptr<CMBComponent> panel;

@@ -10,8 +10,8 @@ inline juce::Image captureScreen (juce::Rectangle<int> area)
 {
     auto file = juce::File::createTempFile (".png");
     juce::ChildProcess import;
-    const juce::String crop = juce::String (area.getWidth()) + "x" + juce::String (area.getHeight()) + "+"
-                              + juce::String (area.getX()) + "+" + juce::String (area.getY());
+    const juce::String crop = juce::String (area.getWidth()) + "x" + juce::String (area.getHeight()) + "+" +
+                              juce::String (area.getX()) + "+" + juce::String (area.getY());
 
     if (! import.start (juce::StringArray { "import", "-window", "root", "-crop", crop, "+repage",
                                             "png:" + file.getFullPathName() }))

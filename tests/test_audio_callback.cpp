@@ -105,9 +105,10 @@ TEST_F (AudioCallbackTest, NothingOutsideMinusOneToOneAndNoNaNEverLeaves)
     {
         double sample;
         float expected;
-    } cases[]{
-        {nan, 0.0f}, {-nan, 0.0f}, {inf, 1.0f}, {-inf, -1.0f}, {1.5, 1.0f}, {-3.0, -1.0f},
-        {1.0 + 1e-15, 1.0f}, {1.0, 1.0f}, {-1.0, -1.0f}, {0.25, 0.25f}, {-0.0, -0.0f},
+    } cases[] {
+        { nan, 0.0f },   { -nan, 0.0f },  { inf, 1.0f },         { -inf, -1.0f },
+        { 1.5, 1.0f },   { -3.0, -1.0f }, { 1.0 + 1e-15, 1.0f }, { 1.0, 1.0f },
+        { -1.0, -1.0f }, { 0.25, 0.25f }, { -0.0, -0.0f },
     };
 
     for (size_t i = 0; i < std::size (cases); ++i)

@@ -118,7 +118,8 @@ TEST_F (Blend, DisplayIsTheTransformOfTheLoopsFirstSecondAndGoesToTheView)
     ASSERT_EQ (std::memcmp (displayFrame, playbackLoop, sizeof (displayFrame)), 0);
     EXPECT_EQ (display.received, displaySpectrum);
     ASSERT_EQ (display.valuesAtCall.size(), (size_t) transformSize);
-    EXPECT_EQ (std::memcmp (display.valuesAtCall.data(), displaySpectrum, transformSize * sizeof (double)), 0);
+    EXPECT_EQ (std::memcmp (display.valuesAtCall.data(), displaySpectrum, transformSize * sizeof (double)),
+               0);
 
     // Half-complex order: real parts of bins 0..N/2, then imaginary parts from N/2-1 down.
     for (const int k : { 0, 1, 17, 1000, hopSize - 1, hopSize })
@@ -182,10 +183,10 @@ TEST_F (Blend, ArgumentsOutsideTheirRangesAreClampedIntoThem)
     };
 
     const Row table[] {
-        { 0, 0.5f, 1, 0.5f },        { 9, 0.5f, 5, 0.5f },         { INT_MIN, 1.5f, 1, 1.5f },
-        { INT_MAX, 2.0f, 5, 2.0f },  { -3, -0.0f, 1, 0.0f },       { 3, -1.0f, 3, 0.0f },
-        { 3, 7.0f, 3, 2.0f },        { 3, nan, 3, 0.0f },          { 3, infinity, 3, 2.0f },
-        { 3, -infinity, 3, 0.0f },   { 5, 2.0000002f, 5, 2.0f },   { 1, -1e-30f, 1, 0.0f },
+        { 0, 0.5f, 1, 0.5f },       { 9, 0.5f, 5, 0.5f },       { INT_MIN, 1.5f, 1, 1.5f },
+        { INT_MAX, 2.0f, 5, 2.0f }, { -3, -0.0f, 1, 0.0f },     { 3, -1.0f, 3, 0.0f },
+        { 3, 7.0f, 3, 2.0f },       { 3, nan, 3, 0.0f },        { 3, infinity, 3, 2.0f },
+        { 3, -infinity, 3, 0.0f },  { 5, 2.0000002f, 5, 2.0f }, { 1, -1e-30f, 1, 0.0f },
     };
 
     std::vector<double> expected (loopLength);

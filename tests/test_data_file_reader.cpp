@@ -39,8 +39,8 @@ std::string utf16 (const std::u16string& units, bool bigEndian)
 
     for (char16_t u : units)
     {
-        const char high = (char)(u >> 8), low = (char)(u & 0xff);
-        bytes += bigEndian ? std::string{high, low} : std::string{low, high};
+        const char high = (char) (u >> 8), low = (char) (u & 0xff);
+        bytes += bigEndian ? std::string { high, low } : std::string { low, high };
     }
 
     return bytes;
@@ -48,76 +48,82 @@ std::string utf16 (const std::u16string& units, bool bigEndian)
 
 const std::vector<TextCase>& textCases()
 {
-    static const std::vector<TextCase> cases{
-        {"singleSpaceLines", "3 2.5\n5 -1.25\n", {{3, 2.5, 0}, {5, -1.25, 1}}, 2},
-        {"tabs", "3\t2.5\n\t5\t\t-1.25\t\n", {{3, 2.5, 0}, {5, -1.25, 1}}, 2},
-        {"runsOfSpacesAndIndentation", "   3     2.5   \n  5 \t -1.25\n", {{3, 2.5, 0}, {5, -1.25, 1}}, 2},
-        {"crLf", "3 2.5\r\n5 -1.25\r\n", {{3, 2.5, 0}, {5, -1.25, 1}}, 2},
-        {"crLfAfterLoneIndex", "17\r\n4 1\r\n", {{17, 0.0, 0}, {4, 1.0, 1}}, 2},
-        {"loneCarriageReturnIsNoSpaceBeforeTheNextLine", "\r\n5 1\n", {{0, 0.0, 0}, {5, 1.0, 1}}, 2},
-        {"thirdFieldsIgnored", "3 2.5 99 x\n5 -1.25\t7\n", {{3, 2.5, 0}, {5, -1.25, 1}}, 2},
-        {"loneIndexStoresZero", "17\n", {{17, 0.0, 0}}, 1},
-        {"emptyLineStoresZeroInBinZero", "4 8\n\n", {{4, 8.0, 0}, {0, 0.0, 1}}, 2},
-        {"blankLineStoresZeroInBinZero", " \t \n", {{0, 0.0, 0}}, 1},
-        {"outOfRangeIndicesStoreNothingButTakeALine", "-1 4\n3000 4\n2998 1\n", {{2998, 1.0, 2}}, 3},
-        {"nonFiniteValuesStoreNothingButTakeALine",
-         "3 nan\n5 inf\n7 1e400\n9 -Infinity\n4 2\n11 -1e400\n",
-         {{4, 2.0, 4}},
-         6},
-        {"lastLineWithoutLf", "3 2.5\n8 4", {{3, 2.5, 0}, {8, 4.0, 1}}, 2},
-        {"garbageReadsAsZero", "abc def\n12abc 3.5xyz\nx 5\n", {{0, 0.0, 0}, {12, 3.5, 1}, {0, 5.0, 2}}, 3},
-        {"signsAndOtherSpace", "+7 +2\n\v9 \f-3e1\n", {{7, 2.0, 0}, {9, -30.0, 1}}, 2},
-        {"hexIsNoNumber", "0x10 2\n", {{0, 2.0, 0}}, 1},
-        {"longLeadingZeros",
-         std::string (10000, '0') + "5 " + std::string (10000, '0') + "2.5\n",
-         {{5, 2.5, 0}},
-         1},
-        {"utf8ByteOrderMarkSkipped",
-         "\xef\xbb\xbf"
-         "4 1.5\n",
-         {{4, 1.5, 0}},
-         1},
-        {"byteOrderMarkOnlyAtTheStart",
-         "4 1.5\n\xef\xbb\xbf"
-         "5 2\n",
-         {{4, 1.5, 0}, {0, 2.0, 1}},
-         2},
-        {"nulEndsTheText",
-         std::string ("4 1.5\n5 2.\0"
-                      "75\n6 3\n",
-                      17),
-         {{4, 1.5, 0}, {5, 2.0, 1}},
-         2},
-        {"nulAtTheStart",
-         std::string ("\0"
-                      "4 1.5\n",
-                      7),
-         {},
-         0},
-        {"nonAsciiNeverSeparatesNorCounts",
-         "4 1.5\xc3\xa9\n9\xff 2\n\xc2\xa0"
-         "7 1\n",
-         {{4, 1.5, 0}, {9, 2.0, 1}, {0, 1.0, 2}},
-         3},
-        {"utf16LittleEndian", utf16 (u"4 1.5\n5 2\u00e97\n", false), {{4, 1.5, 0}, {5, 2.0, 1}}, 2},
-        {"utf16BigEndianEndsAtZeroUnit",
-         utf16 (std::u16string (u"4 1.5\n\0"
-                                u"5 2\n",
-                                11),
-                true),
-         {{4, 1.5, 0}},
-         1},
-        {"utf16OddLastByteIgnored", utf16 (u"4 1.5", false) + "7", {{4, 1.5, 0}}, 1},
+    static const std::vector<TextCase> cases {
+        { "singleSpaceLines", "3 2.5\n5 -1.25\n", { { 3, 2.5, 0 }, { 5, -1.25, 1 } }, 2 },
+        { "tabs", "3\t2.5\n\t5\t\t-1.25\t\n", { { 3, 2.5, 0 }, { 5, -1.25, 1 } }, 2 },
+        { "runsOfSpacesAndIndentation",
+          "   3     2.5   \n  5 \t -1.25\n",
+          { { 3, 2.5, 0 }, { 5, -1.25, 1 } },
+          2 },
+        { "crLf", "3 2.5\r\n5 -1.25\r\n", { { 3, 2.5, 0 }, { 5, -1.25, 1 } }, 2 },
+        { "crLfAfterLoneIndex", "17\r\n4 1\r\n", { { 17, 0.0, 0 }, { 4, 1.0, 1 } }, 2 },
+        { "loneCarriageReturnIsNoSpaceBeforeTheNextLine", "\r\n5 1\n", { { 0, 0.0, 0 }, { 5, 1.0, 1 } }, 2 },
+        { "thirdFieldsIgnored", "3 2.5 99 x\n5 -1.25\t7\n", { { 3, 2.5, 0 }, { 5, -1.25, 1 } }, 2 },
+        { "loneIndexStoresZero", "17\n", { { 17, 0.0, 0 } }, 1 },
+        { "emptyLineStoresZeroInBinZero", "4 8\n\n", { { 4, 8.0, 0 }, { 0, 0.0, 1 } }, 2 },
+        { "blankLineStoresZeroInBinZero", " \t \n", { { 0, 0.0, 0 } }, 1 },
+        { "outOfRangeIndicesStoreNothingButTakeALine", "-1 4\n3000 4\n2998 1\n", { { 2998, 1.0, 2 } }, 3 },
+        { "nonFiniteValuesStoreNothingButTakeALine",
+          "3 nan\n5 inf\n7 1e400\n9 -Infinity\n4 2\n11 -1e400\n",
+          { { 4, 2.0, 4 } },
+          6 },
+        { "lastLineWithoutLf", "3 2.5\n8 4", { { 3, 2.5, 0 }, { 8, 4.0, 1 } }, 2 },
+        { "garbageReadsAsZero",
+          "abc def\n12abc 3.5xyz\nx 5\n",
+          { { 0, 0.0, 0 }, { 12, 3.5, 1 }, { 0, 5.0, 2 } },
+          3 },
+        { "signsAndOtherSpace", "+7 +2\n\v9 \f-3e1\n", { { 7, 2.0, 0 }, { 9, -30.0, 1 } }, 2 },
+        { "hexIsNoNumber", "0x10 2\n", { { 0, 2.0, 0 } }, 1 },
+        { "longLeadingZeros",
+          std::string (10000, '0') + "5 " + std::string (10000, '0') + "2.5\n",
+          { { 5, 2.5, 0 } },
+          1 },
+        { "utf8ByteOrderMarkSkipped",
+          "\xef\xbb\xbf"
+          "4 1.5\n",
+          { { 4, 1.5, 0 } },
+          1 },
+        { "byteOrderMarkOnlyAtTheStart",
+          "4 1.5\n\xef\xbb\xbf"
+          "5 2\n",
+          { { 4, 1.5, 0 }, { 0, 2.0, 1 } },
+          2 },
+        { "nulEndsTheText",
+          std::string ("4 1.5\n5 2.\0"
+                       "75\n6 3\n",
+                       17),
+          { { 4, 1.5, 0 }, { 5, 2.0, 1 } },
+          2 },
+        { "nulAtTheStart",
+          std::string ("\0"
+                       "4 1.5\n",
+                       7),
+          {},
+          0 },
+        { "nonAsciiNeverSeparatesNorCounts",
+          "4 1.5\xc3\xa9\n9\xff 2\n\xc2\xa0"
+          "7 1\n",
+          { { 4, 1.5, 0 }, { 9, 2.0, 1 }, { 0, 1.0, 2 } },
+          3 },
+        { "utf16LittleEndian", utf16 (u"4 1.5\n5 2\u00e97\n", false), { { 4, 1.5, 0 }, { 5, 2.0, 1 } }, 2 },
+        { "utf16BigEndianEndsAtZeroUnit",
+          utf16 (std::u16string (u"4 1.5\n\0"
+                                 u"5 2\n",
+                                 11),
+                 true),
+          { { 4, 1.5, 0 } },
+          1 },
+        { "utf16OddLastByteIgnored", utf16 (u"4 1.5", false) + "7", { { 4, 1.5, 0 } }, 1 },
         // Longer than the reader's first read, so that its zero bytes must not end the reading.
-        {"utf16BeyondTheFirstRead",
-         utf16 (u"4 1.5" + std::u16string (70000, u' ') + u"\n5 2\n", true),
-         {{4, 1.5, 0}, {5, 2.0, 1}},
-         2},
-        {"nulBeyondTheFirstRead",
-         "4 1.5" + std::string (70000, ' ') + "\n5 2\n" + std::string (1, '\0') + "6 3\n",
-         {{4, 1.5, 0}, {5, 2.0, 1}},
-         2},
-        {"emptyText", "", {}, 0},
+        { "utf16BeyondTheFirstRead",
+          utf16 (u"4 1.5" + std::u16string (70000, u' ') + u"\n5 2\n", true),
+          { { 4, 1.5, 0 }, { 5, 2.0, 1 } },
+          2 },
+        { "nulBeyondTheFirstRead",
+          "4 1.5" + std::string (70000, ' ') + "\n5 2\n" + std::string (1, '\0') + "6 3\n",
+          { { 4, 1.5, 0 }, { 5, 2.0, 1 } },
+          2 },
+        { "emptyText", "", {}, 0 },
     };
 
     return cases;
@@ -128,11 +134,11 @@ void expectCase (const TextCase& c, const Spectrum& s, const std::vector<double>
     std::vector<bool> touched (binCount, false);
 
     for (auto& st : c.stored)
-        touched[(size_t)st.bin] = true;
+        touched[(size_t) st.bin] = true;
 
     for (int b = 0; b < binCount; ++b)
     {
-        if (touched[(size_t)b])
+        if (touched[(size_t) b])
             continue;
 
         ASSERT_EQ (s.bins[b][0], oldReal) << "bin " << b;
@@ -151,7 +157,7 @@ void expectCase (const TextCase& c, const Spectrum& s, const std::vector<double>
         if (! lastForBin)
             continue;
 
-        const double phase = phases[(size_t)st.line];
+        const double phase = phases[(size_t) st.line];
         EXPECT_EQ (s.bins[st.bin][0], st.value * std::cos (phase)) << "bin " << st.bin;
         EXPECT_EQ (s.bins[st.bin][1], st.value * std::sin (phase)) << "bin " << st.bin;
     }
@@ -237,14 +243,18 @@ TEST (DataFile, TallyCountsTheLinesThatStoredAndTheFirstValueThatIsNotFinite)
         const char* name;
         std::string text;
         LineTally expected;
-    } cases[]{
-        {"clean", "3 2\n4 1\n", {2, 2, 0, 0}},
-        {"junkLineStillStoresZeroInBinZero", "x\n", {1, 1, 0, 0}},
-        {"onlyOutOfRange", "-1 2\n3000 1\n", {2, 0, 0, 0}},
-        {"nonFiniteAmongClean", "1 2\n5 nan\n6 inf\n7 3\n8 -1e999\n", {5, 2, 3, 2}},
-        {"outOfRangeNaNCountsAsOutOfRange", "4000 nan\n2 nan\n", {2, 0, 1, 2}},
-        {"nothingBeforeANul", std::string ("\0" "1 2\n", 5), {0, 0, 0, 0}},
-        {"empty", "", {0, 0, 0, 0}},
+    } cases[] {
+        { "clean", "3 2\n4 1\n", { 2, 2, 0, 0 } },
+        { "junkLineStillStoresZeroInBinZero", "x\n", { 1, 1, 0, 0 } },
+        { "onlyOutOfRange", "-1 2\n3000 1\n", { 2, 0, 0, 0 } },
+        { "nonFiniteAmongClean", "1 2\n5 nan\n6 inf\n7 3\n8 -1e999\n", { 5, 2, 3, 2 } },
+        { "outOfRangeNaNCountsAsOutOfRange", "4000 nan\n2 nan\n", { 2, 0, 1, 2 } },
+        { "nothingBeforeANul",
+          std::string ("\0"
+                       "1 2\n",
+                       5),
+          { 0, 0, 0, 0 } },
+        { "empty", "", { 0, 0, 0, 0 } },
     };
 
     TempFolder folder;
@@ -271,15 +281,14 @@ TEST (DataFile, AbsurdExponentsReadAsTheirWrappedAroundExponentSays)
         const char* field;
         bool stored;
         double value;
-    } cases[]{
-        {"1e99999999999", false, 0.0},   // wraps to 1215752191: infinite
-        {"1e4294967297", true, 10.0},    // wraps to 1
-        {"1e-4294967297", true, 0.1},    // wraps to -1
-        {"1e2147483648", true, 0.0},     // wraps to the lowest int: below the smallest double
-        {"-1e-2147483648", true, -0.0},  // the lowest int, negated, is itself
-        {"1e-2147483649", false, 0.0},   // wraps to -2147483647, negated: infinite
-        {"1e400", false, 0.0},
-        {"1e-400", true, 0.0},
+    } cases[] {
+        { "1e99999999999", false, 0.0 },  // wraps to 1215752191: infinite
+        { "1e4294967297", true, 10.0 },   // wraps to 1
+        { "1e-4294967297", true, 0.1 },   // wraps to -1
+        { "1e2147483648", true, 0.0 },    // wraps to the lowest int: below the smallest double
+        { "-1e-2147483648", true, -0.0 }, // the lowest int, negated, is itself
+        { "1e-2147483649", false, 0.0 },  // wraps to -2147483647, negated: infinite
+        { "1e400", false, 0.0 },          { "1e-400", true, 0.0 },
     };
 
     const auto phases = phasesAfterSeedOne (1);
@@ -323,8 +332,8 @@ TEST (DataFile, TakesAtMostOneLinePerBinAndNeverLooksAtTheNext)
 
     for (int b = 0; b < binCount; ++b)
     {
-        ASSERT_EQ (s.bins[b][0], (b + 1) * std::cos (phases[(size_t)b]));
-        ASSERT_EQ (s.bins[b][1], (b + 1) * std::sin (phases[(size_t)b]));
+        ASSERT_EQ (s.bins[b][0], (b + 1) * std::cos (phases[(size_t) b]));
+        ASSERT_EQ (s.bins[b][1], (b + 1) * std::sin (phases[(size_t) b]));
     }
 }
 
@@ -347,28 +356,45 @@ TEST (DataFile, RandomTextsReadLikeTheRulesWrittenOutStepByStep)
 {
     // Two real files (the step-by-step reading takes time growing with the square of a text's
     // length, so not all fifteen), then random texts.
-    std::vector<std::string> texts{readWholeFile (examplePath (dataFileSuffixes[0])),
-                                   readWholeFile (examplePath (dataFileSuffixes[fileCount - 1]))};
+    std::vector<std::string> texts { readWholeFile (examplePath (dataFileSuffixes[0])),
+                                     readWholeFile (examplePath (dataFileSuffixes[fileCount - 1])) };
 
     // From the characters that mean something, plus byte order marks, NULs and non-ASCII.
-    static const std::vector<std::string> pieces{"0",          "1",
-                                                 "7",          "29",
-                                                 "2998",       "3000",
-                                                 "-1",         " ",
-                                                 "  ",         "\t",
-                                                 "\n",         "\n",
-                                                 "\r",         "\v",
-                                                 ".",          "e",
-                                                 "E",          "-",
-                                                 "+",          "nan",
-                                                 "inf",        "x",
-                                                 "1.5e2",      std::string (1, '\0'),
-                                                 "\xc3\xa9",   "\xce\xa9",
-                                                 "\xd9\xa3",   "\xc2\xa0",
-                                                 "\xe2\x80\x83", "\xff",
-                                                 "\x81",       "\xef\xbb\xbf",
-                                                 "\xfe\xff",   "\xff\xfe",
-                                                 std::string (40, '0')};
+    static const std::vector<std::string> pieces { "0",
+                                                   "1",
+                                                   "7",
+                                                   "29",
+                                                   "2998",
+                                                   "3000",
+                                                   "-1",
+                                                   " ",
+                                                   "  ",
+                                                   "\t",
+                                                   "\n",
+                                                   "\n",
+                                                   "\r",
+                                                   "\v",
+                                                   ".",
+                                                   "e",
+                                                   "E",
+                                                   "-",
+                                                   "+",
+                                                   "nan",
+                                                   "inf",
+                                                   "x",
+                                                   "1.5e2",
+                                                   std::string (1, '\0'),
+                                                   "\xc3\xa9",
+                                                   "\xce\xa9",
+                                                   "\xd9\xa3",
+                                                   "\xc2\xa0",
+                                                   "\xe2\x80\x83",
+                                                   "\xff",
+                                                   "\x81",
+                                                   "\xef\xbb\xbf",
+                                                   "\xfe\xff",
+                                                   "\xff\xfe",
+                                                   std::string (40, '0') };
     std::mt19937 random (99);
     std::uniform_int_distribution<size_t> pick (0, pieces.size() - 1), length (0, 80);
     std::uniform_int_distribution<int> unit (0, 0x3f);
@@ -385,7 +411,7 @@ TEST (DataFile, RandomTextsReadLikeTheRulesWrittenOutStepByStep)
     }
 
     // UTF-16 texts, either byte order, with non-ASCII units and lone surrogates among the ASCII ones.
-    static const char16_t wide[]{0x00e9, 0x0663, 0x00a0, 0x2003, 0xd800, 0x0130, 0x2028};
+    static const char16_t wide[] { 0x00e9, 0x0663, 0x00a0, 0x2003, 0xd800, 0x0130, 0x2028 };
     static const std::string narrow = " \t\n\r.e-+0123456789 \n\n0123456789x";
 
     for (int i = 0; i < 300; ++i)
@@ -430,16 +456,16 @@ TEST (DataFile, MissingFoldersFifosAndDevicesLeaveTheSpectrumAndTheGeneratorAlon
     {
         std::string path;
         ReadResult expected;
-    } cases[]{
-        {folder.file ("nothing-here.dat"), ReadResult::missing},
-        {folder.file ("no-folder/conf1_min.dat"), ReadResult::missing},
-        {regular + "/conf1_min.dat", ReadResult::missing},
-        {"", ReadResult::missing},
-        {folder.file ("conf1_min.dat"), ReadResult::notAFile},
-        {folder.file ("fifo"), ReadResult::notAFile}, // no writer: must not wait for one
-        {"/dev/zero", ReadResult::notAFile},
-        {"/dev/null", ReadResult::notAFile},
-        {"/proc/self/mem", ReadResult::unreadable}, // a regular file whose first read fails
+    } cases[] {
+        { folder.file ("nothing-here.dat"), ReadResult::missing },
+        { folder.file ("no-folder/conf1_min.dat"), ReadResult::missing },
+        { regular + "/conf1_min.dat", ReadResult::missing },
+        { "", ReadResult::missing },
+        { folder.file ("conf1_min.dat"), ReadResult::notAFile },
+        { folder.file ("fifo"), ReadResult::notAFile }, // no writer: must not wait for one
+        { "/dev/zero", ReadResult::notAFile },
+        { "/dev/null", ReadResult::notAFile },
+        { "/proc/self/mem", ReadResult::unreadable }, // a regular file whose first read fails
     };
 
     for (const auto& c : cases)
@@ -473,12 +499,12 @@ TEST (DataFile, HugeFilesAreReadOnlyAsFarAsTheyCanMatter)
         off_t size;
         std::vector<Stored> stored;
         int lines;
-    } cases[]{
+    } cases[] {
         // Holes read as NUL bytes, which end the text: the last line is the one cut by the hole.
-        {"lineThenHoles", "5 1.5\n7 2", twoGiB, {{5, 1.5, 0}, {7, 2.0, 1}}, 2},
-        {"allLinesThenHoles", fullLines, twoGiB, {{5, 1.0, 5}, {2998, 1.0, 2998}}, binCount},
+        { "lineThenHoles", "5 1.5\n7 2", twoGiB, { { 5, 1.5, 0 }, { 7, 2.0, 1 } }, 2 },
+        { "allLinesThenHoles", fullLines, twoGiB, { { 5, 1.0, 5 }, { 2998, 1.0, 2998 } }, binCount },
         // A line longer than the scan limit: the rest of the file counts as absent.
-        {"endlessLine", "7 2.5" + std::string (maxScannedBytes, 'x') + "\n8 1\n", 0, {{7, 2.5, 0}}, 1},
+        { "endlessLine", "7 2.5" + std::string (maxScannedBytes, 'x') + "\n8 1\n", 0, { { 7, 2.5, 0 } }, 1 },
     };
 
     const auto phases = phasesAfterSeedOne (binCount);
@@ -500,8 +526,8 @@ TEST (DataFile, HugeFilesAreReadOnlyAsFarAsTheyCanMatter)
 
         for (const auto& st : c.stored)
         {
-            EXPECT_EQ (s.bins[st.bin][0], st.value * std::cos (phases[(size_t)st.line])) << st.bin;
-            EXPECT_EQ (s.bins[st.bin][1], st.value * std::sin (phases[(size_t)st.line])) << st.bin;
+            EXPECT_EQ (s.bins[st.bin][0], st.value * std::cos (phases[(size_t) st.line])) << st.bin;
+            EXPECT_EQ (s.bins[st.bin][1], st.value * std::sin (phases[(size_t) st.line])) << st.bin;
         }
 
         EXPECT_EQ (s.bins[8][0], c.lines == binCount ? std::cos (phases[8]) : oldReal);
@@ -516,7 +542,7 @@ TEST (DataSet, TheExampleFilesLoadWithTheirPrintedValues)
     ReadResult results[fileCount];
 
     for (int i = 0; i < fileCount; ++i)
-        pointers[i] = spectra[(size_t)i].bins.get();
+        pointers[i] = spectra[(size_t) i].bins.get();
 
     std::srand (1);
     EXPECT_EQ (readDataSet (std::string (VELMORA_EXAMPLES_DIR) + "/cmb-tt", pointers, results), fileCount);
@@ -532,7 +558,7 @@ TEST (DataSet, TheExampleFilesLoadWithTheirPrintedValues)
 
     for (int i = 0; i < fileCount; ++i)
         for (int b = 0; b < binCount; ++b)
-            ASSERT_NE (spectra[(size_t)i].bins[b][0], oldReal) << i << " " << b;
+            ASSERT_NE (spectra[(size_t) i].bins[b][0], oldReal) << i << " " << b;
 }
 
 TEST (DataSet, ProblemsAreReportedOnStandardErrorOncePerFile)
@@ -547,7 +573,7 @@ TEST (DataSet, ProblemsAreReportedOnStandardErrorOncePerFile)
     std::vector<Spectrum> spectra (fileCount);
     fftw_complex* pointers[fileCount];
     for (int i = 0; i < fileCount; ++i)
-        pointers[i] = spectra[(size_t)i].bins.get();
+        pointers[i] = spectra[(size_t) i].bins.get();
 
     ReadResult results[fileCount];
     LineTally tallies[fileCount];
@@ -558,22 +584,28 @@ TEST (DataSet, ProblemsAreReportedOnStandardErrorOncePerFile)
     reportDataSetProblems (path, results, tallies);
     const std::string err = ::testing::internal::GetCapturedStderr();
 
-    std::string expected =
-        "Velmora: " + path + "/conf1_med.dat: 3 lines with a value that is not a finite number stored "
-        "nothing, the first at line 2.\n"
-        "Velmora: " + path + "/conf1_max.dat gave no bin a value; its spectrum is unchanged.\n"
-        "Velmora: " + path + "/conf2_min.dat gave no bin a value; its spectrum is unchanged.\n"
-        "Velmora: could not read " + path + "/conf2_med.dat (not a regular file); its spectrum is unchanged.\n";
+    std::string expected = "Velmora: " + path +
+                           "/conf1_med.dat: 3 lines with a value that is not a finite number stored "
+                           "nothing, the first at line 2.\n"
+                           "Velmora: " +
+                           path +
+                           "/conf1_max.dat gave no bin a value; its spectrum is unchanged.\n"
+                           "Velmora: " +
+                           path +
+                           "/conf2_min.dat gave no bin a value; its spectrum is unchanged.\n"
+                           "Velmora: could not read " +
+                           path + "/conf2_med.dat (not a regular file); its spectrum is unchanged.\n";
 
     for (int i = 5; i < fileCount; ++i)
-        expected += "Velmora: could not read " + path + dataFileSuffixes[i] + " (missing); its spectrum is unchanged.\n";
+        expected += "Velmora: could not read " + path + dataFileSuffixes[i] +
+                    " (missing); its spectrum is unchanged.\n";
 
     EXPECT_EQ (err, expected);
 }
 
 TEST (DataSet, SuffixesFollowConfigurationAndSetting)
 {
-    const char* settings[]{"min", "med", "max"};
+    const char* settings[] { "min", "med", "max" };
 
     for (int n = 1; n <= configurationCount; ++n)
         for (int s = 0; s < settingsPerConfiguration; ++s)
@@ -598,9 +630,9 @@ TEST (DataSet, ANonAsciiFolderLoadsLikeAnAsciiOneAndAMissingFolderChangesNothing
 
     for (int i = 0; i < fileCount; ++i)
     {
-        a[i] = original[(size_t)i].bins.get();
-        b[i] = copied[(size_t)i].bins.get();
-        c[i] = untouched[(size_t)i].bins.get();
+        a[i] = original[(size_t) i].bins.get();
+        b[i] = copied[(size_t) i].bins.get();
+        c[i] = untouched[(size_t) i].bins.get();
     }
 
     std::srand (1);
@@ -609,7 +641,7 @@ TEST (DataSet, ANonAsciiFolderLoadsLikeAnAsciiOneAndAMissingFolderChangesNothing
     ASSERT_EQ (readDataSet (copy.string(), b, results), fileCount);
 
     for (int i = 0; i < fileCount; ++i)
-        EXPECT_TRUE (original[(size_t)i].sameBits (copied[(size_t)i])) << i;
+        EXPECT_TRUE (original[(size_t) i].sameBits (copied[(size_t) i])) << i;
 
     std::srand (1);
     EXPECT_EQ (readDataSet (folder.file ("no such folder"), c, results), 0);
@@ -618,6 +650,6 @@ TEST (DataSet, ANonAsciiFolderLoadsLikeAnAsciiOneAndAMissingFolderChangesNothing
     for (int i = 0; i < fileCount; ++i)
     {
         EXPECT_EQ (results[i], ReadResult::missing);
-        EXPECT_TRUE (untouched[(size_t)i].sameBits (Spectrum())) << i;
+        EXPECT_TRUE (untouched[(size_t) i].sameBits (Spectrum())) << i;
     }
 }

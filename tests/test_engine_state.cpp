@@ -33,7 +33,8 @@ bool everyTransformPointerIs (bool set)
         ok = ok && check (sourceSpectra[f]);
 
         for (int s = 0; s < segmentCount; ++s)
-            ok = ok && check (segmentSpectra[f][s]) && check (segmentFrames[f][s]) && check (segmentPlans[f][s]);
+            ok = ok && check (segmentSpectra[f][s]) && check (segmentFrames[f][s]) &&
+                 check (segmentPlans[f][s]);
     }
 
     return ok;
@@ -90,7 +91,8 @@ TEST_F (TransformsAllocated, DisplayPlanIsAHalfComplexForwardTransformOfTheWhole
 {
     // A cosine of 5 cycles and a sine of 7 cycles over the frame.
     for (int k = 0; k < transformSize; ++k)
-        displayFrame[k] = std::cos (2.0 * M_PI * 5.0 * k / transformSize) + std::sin (2.0 * M_PI * 7.0 * k / transformSize);
+        displayFrame[k] =
+            std::cos (2.0 * M_PI * 5.0 * k / transformSize) + std::sin (2.0 * M_PI * 7.0 * k / transformSize);
 
     fftw_execute (displayPlan);
 

@@ -32,47 +32,47 @@ void countOne()
 
 extern "C"
 {
-void* __libc_malloc (size_t);
-void* __libc_calloc (size_t, size_t);
-void* __libc_realloc (void*, size_t);
-void* __libc_memalign (size_t, size_t);
+    void* __libc_malloc (size_t);
+    void* __libc_calloc (size_t, size_t);
+    void* __libc_realloc (void*, size_t);
+    void* __libc_memalign (size_t, size_t);
 
-void* malloc (size_t size)
-{
-    countOne();
-    return __libc_malloc (size);
-}
+    void* malloc (size_t size)
+    {
+        countOne();
+        return __libc_malloc (size);
+    }
 
-void* calloc (size_t count, size_t size)
-{
-    countOne();
-    return __libc_calloc (count, size);
-}
+    void* calloc (size_t count, size_t size)
+    {
+        countOne();
+        return __libc_calloc (count, size);
+    }
 
-void* realloc (void* block, size_t size)
-{
-    countOne();
-    return __libc_realloc (block, size);
-}
+    void* realloc (void* block, size_t size)
+    {
+        countOne();
+        return __libc_realloc (block, size);
+    }
 
-void* memalign (size_t alignment, size_t size)
-{
-    countOne();
-    return __libc_memalign (alignment, size);
-}
+    void* memalign (size_t alignment, size_t size)
+    {
+        countOne();
+        return __libc_memalign (alignment, size);
+    }
 
-void* aligned_alloc (size_t alignment, size_t size)
-{
-    countOne();
-    return __libc_memalign (alignment, size);
-}
+    void* aligned_alloc (size_t alignment, size_t size)
+    {
+        countOne();
+        return __libc_memalign (alignment, size);
+    }
 
-int posix_memalign (void** block, size_t alignment, size_t size)
-{
-    countOne();
-    *block = __libc_memalign (alignment, size);
-    return *block != nullptr || size == 0 ? 0 : ENOMEM;
-}
+    int posix_memalign (void** block, size_t alignment, size_t size)
+    {
+        countOne();
+        *block = __libc_memalign (alignment, size);
+        return *block != nullptr || size == 0 ? 0 : ENOMEM;
+    }
 }
 
 using namespace velmora;

@@ -73,7 +73,8 @@ protected:
     {
         lo_send (address, "omegaB_DM", "fsf", markerValue, "marker", 0.0f);
         const double snapped = markerValue == 0.123f ? 0.123 : 0.456; // the slider snaps to 0.001
-        ASSERT_TRUE (runMessageLoopUntil ([&] { return std::abs (panel->blendSlider->getValue() - snapped) < 1e-12; }));
+        ASSERT_TRUE (runMessageLoopUntil (
+            [&] { return std::abs (panel->blendSlider->getValue() - snapped) < 1e-12; }));
         drainMessageLoop();
         markerValue = markerValue == 0.123f ? 0.456f : 0.123f;
     }
@@ -95,12 +96,9 @@ TEST_F (OscTest, FileNumberTakesTheTruncatedValueHeldInItsRangeAndEchoesTheSentO
     };
 
     const Case cases[] = {
-        { 3.7f, 3, "omegaVac <- f:3.700000 \n\n" },
-        { 0.5f, 1, "omegaVac <- f:0.500000 \n\n" },
-        { 12.0f, 5, "omegaVac <- f:12.000000 \n\n" },
-        { 2.0f, 2, "omegaVac <- f:2.000000 \n\n" },
-        { -7.5f, 1, "omegaVac <- f:-7.500000 \n\n" },
-        { 4.999f, 4, "omegaVac <- f:4.999000 \n\n" },
+        { 3.7f, 3, "omegaVac <- f:3.700000 \n\n" },   { 0.5f, 1, "omegaVac <- f:0.500000 \n\n" },
+        { 12.0f, 5, "omegaVac <- f:12.000000 \n\n" }, { 2.0f, 2, "omegaVac <- f:2.000000 \n\n" },
+        { -7.5f, 1, "omegaVac <- f:-7.500000 \n\n" }, { 4.999f, 4, "omegaVac <- f:4.999000 \n\n" },
     };
 
     for (const auto& c : cases)
@@ -124,14 +122,17 @@ TEST_F (OscTest, BlendSnapsToItsStepsAndIsHeldBetweenNoughtAndTwo)
         double blend;
     };
 
-    const Case cases[] = { { 1.5f, 1.5 }, { 2.5f, 2.0 }, { -1.0f, 0.0 }, { 0.0016f, 0.002 }, { 1.2344f, 1.234 } };
+    const Case cases[] = {
+        { 1.5f, 1.5 }, { 2.5f, 2.0 }, { -1.0f, 0.0 }, { 0.0016f, 0.002 }, { 1.2344f, 1.234 }
+    };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.sent);
         ::testing::internal::CaptureStdout();
         send ("omegaB_DM", c.sent);
-        ASSERT_TRUE (runMessageLoopUntil ([&] { return std::abs (panel->blendSlider->getValue() - c.blend) < 1e-12; }));
+        ASSERT_TRUE (runMessageLoopUntil (
+            [&] { return std::abs (panel->blendSlider->getValue() - c.blend) < 1e-12; }));
         const auto out = ::testing::internal::GetCapturedStdout();
         EXPECT_EQ (out, juce::String::formatted ("omegaB_DM <- f:%f \n\n", (double) c.sent).toStdString());
     }
@@ -172,9 +173,9 @@ TEST_F (OscTest, ABurstBeforeDeliveryReachesThePanelOnceWithItsLastValue)
 TEST_F (OscTest, MessagesOfOtherShapesReachNoHandlerAndPrintNothing)
 {
     ::testing::internal::CaptureStdout();
-    lo_send (address, "omegaVac", "f", 4.0f);                   // one float
-    lo_send (address, "omegaVac", "fs", 4.0f, "x");            // two arguments
-    lo_send (address, "/omegaVac", "fsf", 4.0f, "x", 1.0f);    // a different path
+    lo_send (address, "omegaVac", "f", 4.0f);               // one float
+    lo_send (address, "omegaVac", "fs", 4.0f, "x");         // two arguments
+    lo_send (address, "/omegaVac", "fsf", 4.0f, "x", 1.0f); // a different path
     lo_send (address, "omegaBaryon", "fsf", 4.0f, "x", 1.0f);
     settle();
     const auto out = ::testing::internal::GetCapturedStdout();
@@ -219,7 +220,8 @@ TEST_F (OscTest, NotANumberMovesNothingAndInfinitiesLandOnTheEnds)
 TEST_F (OscTest, LiblosCommandLineSenderMovesTheFileNumber)
 {
     juce::ChildProcess oscsend;
-    ASSERT_TRUE (oscsend.start (juce::StringArray { "oscsend", "localhost", oscPort, "omegaVac", "fsf", "3.7", "x", "1.0" }));
+    ASSERT_TRUE (oscsend.start (
+        juce::StringArray { "oscsend", "localhost", oscPort, "omegaVac", "fsf", "3.7", "x", "1.0" }));
     ASSERT_TRUE (oscsend.waitForProcessToFinish (10000));
     EXPECT_TRUE (runMessageLoopUntil ([&] { return panel->fileNumberSlider->getValue() == 3.0; }));
 }
@@ -275,8 +277,8 @@ TEST (OscBeforeAnyLoad, MovesTheSlidersButPlaysSilenceAndLeavesTheViewBlack)
     lo_address_free (address);
 
     // Both moves reached the panel, so both blends ran, on loops that are still all zero.
-    ASSERT_TRUE (runMessageLoopUntil ([&]
-                                      { return fileNumberCalls.lastValue == 3.0 && blendCalls.lastValue == 1.5; }));
+    ASSERT_TRUE (runMessageLoopUntil (
+        [&] { return fileNumberCalls.lastValue == 3.0 && blendCalls.lastValue == 1.5; }));
     drainMessageLoop();
 
     EXPECT_TRUE (std::all_of (playbackLoop, playbackLoop + loopLength, isZero));
@@ -317,7 +319,9 @@ TEST (OscPortTaken, TheProgramRunsOnWithoutRemoteControlAndSaysWhy)
     const auto err = ::testing::internal::GetCapturedStderr();
 
     EXPECT_FALSE (oscServerRunning());
-    EXPECT_NE (out.find ("liblo server error 9904 in path (null): cannot find free port\n"), std::string::npos) << out;
+    EXPECT_NE (out.find ("liblo server error 9904 in path (null): cannot find free port\n"),
+               std::string::npos)
+        << out;
     EXPECT_NE (err.find ("remote control is off"), std::string::npos) << err;
     EXPECT_EQ (panel->statusLabel->getText(), juce::String ("< - load data set"));
 

@@ -100,10 +100,12 @@ TEST (OscFlood, EveryValidMessageIsEchoedTheQueueStaysBoundedAndTheMessageThread
     ::testing::internal::CaptureStdout();
     flood::Figures figures;
     std::atomic<bool> done { false };
-    std::thread sender ([&] {
-        figures = flood::send (plan);
-        done = true;
-    });
+    std::thread sender (
+        [&]
+        {
+            figures = flood::send (plan);
+            done = true;
+        });
 
     const bool finished = runMessageLoopUntil ([&] { return done.load(); }, 600000);
     sender.join();

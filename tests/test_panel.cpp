@@ -93,33 +93,33 @@ void expectChildMatches (juce::Component& child, const ExpectedChild& expected, 
 
     switch (expected.kind)
     {
-        case Kind::button:
-        {
-            auto* button = dynamic_cast<juce::TextButton*> (&child);
-            ASSERT_NE (button, nullptr);
-            EXPECT_EQ (button->getButtonText(), juce::String (expected.text));
-            EXPECT_TRUE (button->getTooltip().isEmpty());
-            break;
-        }
-        case Kind::label:
-        {
-            auto* label = dynamic_cast<juce::Label*> (&child);
-            ASSERT_NE (label, nullptr);
-            EXPECT_EQ (label->getText(), juce::String (expected.text));
-            EXPECT_FLOAT_EQ (label->getFont().getHeight(), expected.fontHeight);
-            EXPECT_EQ (label->getFont().getStyleFlags(), (int) juce::Font::plain);
-            EXPECT_EQ (label->findColour (juce::Label::textColourId).getARGB(), expected.textColour);
-            EXPECT_EQ (label->findColour (juce::TextEditor::textColourId).getARGB(), 0xff000000u);
-            EXPECT_EQ (label->findColour (juce::TextEditor::backgroundColourId).getARGB(), 0x00000000u);
-            EXPECT_EQ (label->getJustificationType(), juce::Justification (juce::Justification::centredLeft));
-            EXPECT_FALSE (label->isEditableOnSingleClick());
-            EXPECT_FALSE (label->isEditableOnDoubleClick());
-            EXPECT_FALSE (label->doesLossOfFocusDiscardChanges());
-            break;
-        }
-        case Kind::slider:
-            ASSERT_NE (dynamic_cast<juce::Slider*> (&child), nullptr);
-            break;
+    case Kind::button:
+    {
+        auto* button = dynamic_cast<juce::TextButton*> (&child);
+        ASSERT_NE (button, nullptr);
+        EXPECT_EQ (button->getButtonText(), juce::String (expected.text));
+        EXPECT_TRUE (button->getTooltip().isEmpty());
+        break;
+    }
+    case Kind::label:
+    {
+        auto* label = dynamic_cast<juce::Label*> (&child);
+        ASSERT_NE (label, nullptr);
+        EXPECT_EQ (label->getText(), juce::String (expected.text));
+        EXPECT_FLOAT_EQ (label->getFont().getHeight(), expected.fontHeight);
+        EXPECT_EQ (label->getFont().getStyleFlags(), (int) juce::Font::plain);
+        EXPECT_EQ (label->findColour (juce::Label::textColourId).getARGB(), expected.textColour);
+        EXPECT_EQ (label->findColour (juce::TextEditor::textColourId).getARGB(), 0xff000000u);
+        EXPECT_EQ (label->findColour (juce::TextEditor::backgroundColourId).getARGB(), 0x00000000u);
+        EXPECT_EQ (label->getJustificationType(), juce::Justification (juce::Justification::centredLeft));
+        EXPECT_FALSE (label->isEditableOnSingleClick());
+        EXPECT_FALSE (label->isEditableOnDoubleClick());
+        EXPECT_FALSE (label->doesLossOfFocusDiscardChanges());
+        break;
+    }
+    case Kind::slider:
+        ASSERT_NE (dynamic_cast<juce::Slider*> (&child), nullptr);
+        break;
     }
 }
 } // namespace
@@ -168,7 +168,8 @@ TEST_F (PanelTest, SlidersHaveTheirRangesStylesTextBoxesAndStartValues)
         { panel->blendSlider.get(), 0, 2, 0.001, juce::Slider::LinearHorizontal, juce::Slider::NoTextBox },
         { panel->fileNumberSlider.get(), 1, 5, 1, juce::Slider::IncDecButtons, juce::Slider::TextBoxLeft },
         { panel->bandSlider.get(), 40, 2999, 1, juce::Slider::TwoValueVertical, juce::Slider::NoTextBox },
-        { panel->peakWidthSlider.get(), 0.01, 1, 0.0001, juce::Slider::LinearVertical, juce::Slider::NoTextBox },
+        { panel->peakWidthSlider.get(), 0.01, 1, 0.0001, juce::Slider::LinearVertical,
+          juce::Slider::NoTextBox },
     };
 
     for (const auto& expected : sliders)
@@ -203,8 +204,9 @@ TEST_F (PanelTest, OldSchoolLookIsTheDefaultLook)
 
 TEST_F (PanelTest, BackgroundIsDeepBlueAndControlsStayPutWhenThePanelGrows)
 {
-    auto pixelAt = [this] (int x, int y)
-    { return panel->createComponentSnapshot ({ x, y, 1, 1 }, false, 1.0f).getPixelAt (0, 0).getARGB(); };
+    auto pixelAt = [this] (int x, int y) {
+        return panel->createComponentSnapshot ({ x, y, 1, 1 }, false, 1.0f).getPixelAt (0, 0).getARGB();
+    };
 
     EXPECT_EQ (pixelAt (695, 300), 0xff003650u);
     EXPECT_EQ (pixelAt (520, 5), 0xff003650u);
@@ -237,7 +239,8 @@ TEST_F (PanelTest, ClickingALabelOpensNoEditor)
     juce::ModifierKeys noKeys;
     auto source = juce::Desktop::getInstance().getMainMouseSource();
     juce::MouseEvent click (source, { 5.0f, 5.0f }, noKeys, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, label, label,
-                            juce::Time::getCurrentTime(), { 5.0f, 5.0f }, juce::Time::getCurrentTime(), 1, false);
+                            juce::Time::getCurrentTime(), { 5.0f, 5.0f }, juce::Time::getCurrentTime(), 1,
+                            false);
     juce::Component& asComponent = *label;
     asComponent.mouseUp (click);
     asComponent.mouseDoubleClick (click);

@@ -350,33 +350,33 @@ TEST_F (PanelEventsTest, EveryControlActsAsItsEventTableSays)
 
         switch (row.effect)
         {
-            case Effect::gainOnly:
-                EXPECT_EQ (std::rand(), nextDraw) << "the generator moved";
-                EXPECT_EQ (firstDifference (after.loopSamples, before.loopSamples), -1);
-                EXPECT_EQ (firstDifference (after.playing, before.playing), -1);
-                EXPECT_EQ (firstDifference (after.display, before.display), -1);
-                EXPECT_EQ (plottedAfter, plottedBefore);
-                break;
+        case Effect::gainOnly:
+            EXPECT_EQ (std::rand(), nextDraw) << "the generator moved";
+            EXPECT_EQ (firstDifference (after.loopSamples, before.loopSamples), -1);
+            EXPECT_EQ (firstDifference (after.playing, before.playing), -1);
+            EXPECT_EQ (firstDifference (after.display, before.display), -1);
+            EXPECT_EQ (plottedAfter, plottedBefore);
+            break;
 
-            case Effect::blend:
-                EXPECT_EQ (std::rand(), nextDraw) << "the generator moved";
-                EXPECT_EQ (firstDifference (after.loopSamples, before.loopSamples), -1);
-                EXPECT_NE (firstDifference (after.playing, before.playing), -1);
-                EXPECT_NE (plottedAfter, plottedBefore);
-                blendLoops (row.configuration, row.position);
-                EXPECT_EQ (firstDifference (playbackLoop, after.playing), -1);
-                EXPECT_EQ (firstDifference (EngineSnapshot::take().display, after.display), -1);
-                break;
+        case Effect::blend:
+            EXPECT_EQ (std::rand(), nextDraw) << "the generator moved";
+            EXPECT_EQ (firstDifference (after.loopSamples, before.loopSamples), -1);
+            EXPECT_NE (firstDifference (after.playing, before.playing), -1);
+            EXPECT_NE (plottedAfter, plottedBefore);
+            blendLoops (row.configuration, row.position);
+            EXPECT_EQ (firstDifference (playbackLoop, after.playing), -1);
+            EXPECT_EQ (firstDifference (EngineSnapshot::take().display, after.display), -1);
+            break;
 
-            case Effect::rebuild:
-                EXPECT_NE (firstDifference (after.loopSamples, before.loopSamples), -1);
-                EXPECT_NE (plottedAfter, plottedBefore);
-                std::srand (seed);
-                resynthesise();
-                blendLoops (row.configuration, row.position);
-                EXPECT_EQ (firstDifference (EngineSnapshot::take().loopSamples, after.loopSamples), -1);
-                EXPECT_EQ (firstDifference (playbackLoop, after.playing), -1);
-                break;
+        case Effect::rebuild:
+            EXPECT_NE (firstDifference (after.loopSamples, before.loopSamples), -1);
+            EXPECT_NE (plottedAfter, plottedBefore);
+            std::srand (seed);
+            resynthesise();
+            blendLoops (row.configuration, row.position);
+            EXPECT_EQ (firstDifference (EngineSnapshot::take().loopSamples, after.loopSamples), -1);
+            EXPECT_EQ (firstDifference (playbackLoop, after.playing), -1);
+            break;
         }
     }
 }

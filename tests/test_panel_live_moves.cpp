@@ -61,21 +61,23 @@ TEST (PanelLiveMoves, BandPeakWidthAndOscMovesWhilePlayingKeepTheSoundWhole)
 
     const long long handledBefore = oscMessagesHandled();
     std::atomic<bool> sending { true };
-    std::thread sender ([&sending] {
-        lo_address address = lo_address_new ("127.0.0.1", oscPort);
-
-        for (int n = 0; n < oscRounds; ++n)
+    std::thread sender (
+        [&sending]
         {
-            lo_send (address, "omegaB_DM", "fsf", (float) (n % 21) * 0.1f, "x", 1.0f);
-            lo_send (address, "omegaVac", "fsf", (float) (1 + n % 5), "x", 1.0f);
-            std::this_thread::sleep_for (std::chrono::milliseconds (10));
-        }
+            lo_address address = lo_address_new ("127.0.0.1", oscPort);
 
-        lo_send (address, "omegaB_DM", "fsf", 1.25f, "x", 1.0f);
-        lo_send (address, "omegaVac", "fsf", 3.0f, "x", 1.0f);
-        lo_address_free (address);
-        sending = false;
-    });
+            for (int n = 0; n < oscRounds; ++n)
+            {
+                lo_send (address, "omegaB_DM", "fsf", (float) (n % 21) * 0.1f, "x", 1.0f);
+                lo_send (address, "omegaVac", "fsf", (float) (1 + n % 5), "x", 1.0f);
+                std::this_thread::sleep_for (std::chrono::milliseconds (10));
+            }
+
+            lo_send (address, "omegaB_DM", "fsf", 1.25f, "x", 1.0f);
+            lo_send (address, "omegaVac", "fsf", 3.0f, "x", 1.0f);
+            lo_address_free (address);
+            sending = false;
+        });
 
     // Moves by hand, on the message thread, as a drag delivers them, for as long as OSC arrives.
     for (int move = 0; sending.load() || move < 12; ++move)
@@ -90,12 +92,14 @@ TEST (PanelLiveMoves, BandPeakWidthAndOscMovesWhilePlayingKeepTheSoundWhole)
     ASSERT_TRUE (guitest::runMessageLoopUntil (
         [handledBefore] { return oscMessagesHandled() == handledBefore + 2 * oscRounds + 2; }, 20000));
     ASSERT_TRUE (guitest::runMessageLoopUntil (
-        [&] { return panel->blendSlider->getValue() == 1.25 && panel->fileNumberSlider->getValue() == 3.0; }));
+        [&]
+        { return panel->blendSlider->getValue() == 1.25 && panel->fileNumberSlider->getValue() == 3.0; }));
     guitest::drainMessageLoop (50);
 
     // The last blend is in place; let it play for three whole buffers, then stop.
     PlayedFrames played;
-    ASSERT_TRUE (guitest::runMessageLoopUntil ([&played] { return played.atLeast (3 * framesPerBuffer); }, 20000));
+    ASSERT_TRUE (
+        guitest::runMessageLoopUntil ([&played] { return played.atLeast (3 * framesPerBuffer); }, 20000));
     panel->stopButton->triggerClick();
     ASSERT_TRUE (guitest::runMessageLoopUntil ([] { return outputStream == nullptr; }));
     ::testing::internal::GetCapturedStdout();

@@ -29,7 +29,10 @@ struct PeakAnalysis : ::testing::Test
 
 using Magnitudes = std::vector<double>;
 
-Magnitudes silence() { return Magnitudes (binCount, 0.0); }
+Magnitudes silence()
+{
+    return Magnitudes (binCount, 0.0);
+}
 
 void setSpectrum (int file, const Magnitudes& magnitudes)
 {
@@ -57,7 +60,10 @@ std::vector<int> rowUpToFirstZero (const int32_t* row)
     return entries;
 }
 
-std::vector<int> firstEntries (const int32_t* row, int count) { return std::vector<int> (row, row + count); }
+std::vector<int> firstEntries (const int32_t* row, int count)
+{
+    return std::vector<int> (row, row + count);
+}
 
 bool restOfRowIsZero (const int32_t* row, int from)
 {

@@ -287,7 +287,9 @@ TEST_F (Resynthesis, PeakFilterPassesBinsStrictlyCloserThanHalfTheScaledWidth)
         { "any peak of the list passes its bins", { { 500, 10 }, { 1010, 21 } }, 1.0, twoPeaks },
         { "no peak passes nothing", {}, 1.0, {} },
         { "peaks behind a 0 entry are never consulted", { { 0, 100 }, { 500, 10 } }, 1.0, {} },
-        { "a width of the whole spectrum passes every bin in the band", { { 40, 2 * binCount } }, 1.0,
+        { "a width of the whole spectrum passes every bin in the band",
+          { { 40, 2 * binCount } },
+          1.0,
           binRange (40, binCount - 1) },
     };
 
@@ -546,7 +548,8 @@ TEST_F (Resynthesis, AFileWhoseValuesOverflowTheTransformsIsSilencedAndTheOthers
 
     for (int f = 0; f < fileCount; ++f)
         for (int i = 0; i < loopLength; ++i)
-            ASSERT_EQ (loops[f][i], expected[(size_t) (f * loopLength + i)]) << "file " << f << " sample " << i;
+            ASSERT_EQ (loops[f][i], expected[(size_t) (f * loopLength + i)])
+                << "file " << f << " sample " << i;
 }
 
 TEST (RandomPhases, DrawnInBulkTheyAreTheNumbersOfSingleDrawsAndTheGeneratorMovesAsFar)

@@ -42,7 +42,8 @@ protected:
     juce::Image viewOnScreen()
     {
         const int framesBefore = canvas->getFramesDrawn();
-        EXPECT_TRUE (runMessageLoopUntil ([&] { return canvas->getFramesDrawn() >= framesBefore + 3; }, 60000));
+        EXPECT_TRUE (
+            runMessageLoopUntil ([&] { return canvas->getFramesDrawn() >= framesBefore + 3; }, 60000));
         drainMessageLoop (20);
         auto image = captureScreen (canvas->getScreenBounds());
         EXPECT_EQ (image.getWidth(), 500);

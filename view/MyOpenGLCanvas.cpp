@@ -44,9 +44,7 @@ void MyOpenGLCanvas::setSpectrum (const double* spectrum)
     std::memcpy (handOver, plotValues, sizeof (handOver));
 }
 
-void MyOpenGLCanvas::newOpenGLContextCreated()
-{
-}
+void MyOpenGLCanvas::newOpenGLContextCreated() {}
 
 void MyOpenGLCanvas::renderOpenGL()
 {
@@ -80,9 +78,7 @@ void MyOpenGLCanvas::renderOpenGL()
     ++framesDrawn;
 }
 
-void MyOpenGLCanvas::openGLContextClosing()
-{
-}
+void MyOpenGLCanvas::openGLContextClosing() {}
 
 void MyOpenGLCanvas::timerCallback()
 {

@@ -142,42 +142,42 @@ Junk junkKindFor (long long n)
 
 const char* junkName (Junk kind)
 {
-    static const char* names[] = { "zero length",  "truncated",   "bad type tag",
-                                   "wrong path", "random bytes", "large" };
+    static const char* names[] = { "zero length", "truncated",    "bad type tag",
+                                   "wrong path",  "random bytes", "large" };
     return names[(int) kind];
 }
 
 std::vector<char> junkDatagram (Junk kind, std::mt19937& random)
 {
     // Near misses of the two paths, none with a pattern character (liblo would match those).
-    static const std::vector<std::string> wrongPaths { "omegaVa",   "/omegaVac", "omegaVacc", "omegab_dm",
+    static const std::vector<std::string> wrongPaths { "omegaVa",    "/omegaVac", "omegaVacc", "omegab_dm",
                                                        "omegaB_DM/", "",          "OMEGAVAC",  "x" };
 
     switch (kind)
     {
-        case Junk::zeroLength:
-            return {};
+    case Junk::zeroLength:
+        return {};
 
-        case Junk::truncated:
-        {
-            auto bytes = validDatagram ((long long) random());
-            bytes.resize (std::uniform_int_distribution<size_t> (1, bytes.size() - 1) (random));
-            return bytes;
-        }
+    case Junk::truncated:
+    {
+        auto bytes = validDatagram ((long long) random());
+        bytes.resize (std::uniform_int_distribution<size_t> (1, bytes.size() - 1) (random));
+        return bytes;
+    }
 
-        case Junk::badTypeTag:
-            return withBadTypeTag (random);
+    case Junk::badTypeTag:
+        return withBadTypeTag (random);
 
-        case Junk::wrongPath:
-            return serialise (pick (wrongPaths, random).c_str(), "fsf", 2.0f);
+    case Junk::wrongPath:
+        return serialise (pick (wrongPaths, random).c_str(), "fsf", 2.0f);
 
-        case Junk::randomBytes:
-            return randomBytes (std::uniform_int_distribution<size_t> (1, 512) (random), random);
+    case Junk::randomBytes:
+        return randomBytes (std::uniform_int_distribution<size_t> (1, 512) (random), random);
 
-        case Junk::large:
-            if (random() % 2 == 0)
-                return randomBytes (60000, random);
-            return serialise (std::string (59960, 'o').c_str(), "fsf", 2.0f); // a path nobody knows
+    case Junk::large:
+        if (random() % 2 == 0)
+            return randomBytes (60000, random);
+        return serialise (std::string (59960, 'o').c_str(), "fsf", 2.0f); // a path nobody knows
     }
 
     return {};

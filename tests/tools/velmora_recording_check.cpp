@@ -117,12 +117,13 @@ int main (int argc, char** argv)
         if (matching.size() != 1 || matching[0] < current)
         {
             const size_t n = firstDifference (rec, states[current], from, to);
-            std::printf ("buffer %zu (frames %zu..%zu) matches %zu states, first %d; state %zu last played. ", k,
-                         from, to - 1, matching.size(), matching.empty() ? -1 : (int) matching[0], current);
+            std::printf ("buffer %zu (frames %zu..%zu) matches %zu states, first %d; state %zu last played. ",
+                         k, from, to - 1, matching.size(), matching.empty() ? -1 : (int) matching[0],
+                         current);
 
             if (n < to)
-                std::printf ("At frame %zu (loop position %zu) it holds %.9g where state %zu plays %.9g.\n", n,
-                             n % loopLength, rec.left (n), current, states[current][n % loopLength]);
+                std::printf ("At frame %zu (loop position %zu) it holds %.9g where state %zu plays %.9g.\n",
+                             n, n % loopLength, rec.left (n), current, states[current][n % loopLength]);
             else
                 std::printf ("\n");
 

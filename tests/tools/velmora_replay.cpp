@@ -199,7 +199,8 @@ bool writePlayedLoop (const std::string& file)
         played[(size_t) i] = outputSample (gain, playbackLoop[i]);
 
     std::ofstream out (file, std::ios::binary);
-    out.write (reinterpret_cast<const char*> (played.data()), (std::streamsize) (played.size() * sizeof (float)));
+    out.write (reinterpret_cast<const char*> (played.data()),
+               (std::streamsize) (played.size() * sizeof (float)));
     return out.good();
 }
 
@@ -236,14 +237,15 @@ int main (int argc, char** argv)
         {
             if (! panel.load (folder))
             {
-                std::fprintf (stderr, "velmora_replay: cannot read any of the fifteen files of %s\n", folder.c_str());
+                std::fprintf (stderr, "velmora_replay: cannot read any of the fifteen files of %s\n",
+                              folder.c_str());
                 return 1;
             }
         }
         else if ((move == "master" || move == "blend" || move == "file") && a + 1 < argc)
         {
-            const auto control = move == "master" ? Control::master
-                                                  : (move == "blend" ? Control::blend : Control::fileNumber);
+            const auto control =
+                move == "master" ? Control::master : (move == "blend" ? Control::blend : Control::fileNumber);
             panel.move (control, std::strtod (argv[++a], nullptr));
         }
         else
