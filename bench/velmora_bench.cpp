@@ -5,6 +5,7 @@
 #include "engine/EngineState.h"
 #include "engine/LoopBlend.h"
 #include "engine/Resynthesis.h"
+#include "session/Session.h"
 
 #include <benchmark/benchmark.h>
 
@@ -153,20 +154,17 @@ void BM_wholeLoad (benchmark::State& state)
         return;
 
     const std::string folder = std::string (VELMORA_EXAMPLES_DIR) + "/cmb-tt";
-    ReadResult results[fileCount];
     StandardOutputSilenced quiet;
 
     for (auto _ : state)
     {
-        if (readDataSet (folder, sourceSpectra, results) != fileCount)
+        if (session::readDataSet (folder) != fileCount)
         {
             state.SkipWithError ("the example data set could not be read");
             return;
         }
 
-        analysePeaks();
-        blendLoops (1, 0.0f);
-        resynthesise();
+        session::rebuildLoops();
         benchmark::DoNotOptimize (loops);
     }
 }

@@ -4,9 +4,8 @@
 #include "DataSetLoading.h"
 #include "audio/AudioOutput.h"
 #include "engine/EngineState.h"
-#include "engine/LoopBlend.h"
-#include "engine/Resynthesis.h"
 #include "osc/OscServer.h"
+#include "session/Session.h"
 
 #include <cstdlib>
 
@@ -216,30 +215,18 @@ void CMBComponent::buttonClicked (juce::Button* button)
 
 void CMBComponent::sliderValueChanged (juce::Slider* slider)
 {
+    // Whichever control moved, a blend reads both selection sliders as they stand now.
+    const double fileNumber = fileNumberSlider->getValue();
+    const double blendPosition = blendSlider->getValue();
+
     if (slider == masterSlider.get())
-    {
-        masterGain.store ((float) masterSlider->getValue());
-        return; // the gain alone: no rebuild, no blend
-    }
-
-    if (slider == bandSlider.get())
-    {
-        bandLow = (int32_t) bandSlider->getMinValue();
-        bandHigh = (int32_t) bandSlider->getMaxValue();
-        resynthesise();
-    }
+        session::moveMaster (masterSlider->getValue());
+    else if (slider == bandSlider.get())
+        session::moveBand (bandSlider->getMinValue(), bandSlider->getMaxValue(), fileNumber, blendPosition);
     else if (slider == peakWidthSlider.get())
-    {
-        peakWidthFactor = peakWidthSlider->getValue();
-        resynthesise();
-    }
-    else if (slider != blendSlider.get() && slider != fileNumberSlider.get())
-    {
-        return;
-    }
-
-    // Whichever control moved, the blend reads both selection sliders as they stand now.
-    blendLoops ((int32_t) fileNumberSlider->getValue(), (float) blendSlider->getValue());
+        session::movePeakWidth (peakWidthSlider->getValue(), fileNumber, blendPosition);
+    else if (slider == blendSlider.get() || slider == fileNumberSlider.get())
+        session::moveSelection (fileNumber, blendPosition);
 }
 
 void CMBComponent::addChild (juce::Component& child)

@@ -2,10 +2,7 @@
 
 #include "CMBComponent.h"
 #include "data/DataSetFiles.h"
-#include "data/PeakAnalysis.h"
-#include "engine/EngineState.h"
-#include "engine/LoopBlend.h"
-#include "engine/Resynthesis.h"
+#include "session/Session.h"
 
 namespace velmora
 {
@@ -25,16 +22,7 @@ void loadDataSet (CMBComponent& panel, const juce::File& folder)
     for (int f = 0; f < fileCount; ++f)
         dataFiles[f] = juce::File (folderPath + dataFileSuffixes[f]);
 
-    ReadResult results[fileCount];
-    LineTally tallies[fileCount];
-    readDataSet (folderPath.toStdString(), sourceSpectra, results, tallies);
-
-    // A file that gave nothing keeps its old spectrum and the load goes on, but a user who picked
-    // the wrong folder deserves to learn why nothing changed.
-    reportDataSetProblems (folderPath.toStdString(), results, tallies);
-
-    analysePeaks();
-    blendLoops (1, 0.0f); // still the previous loops: the slider resets below bring in the new ones
+    session::readDataSet (folderPath.toStdString());
 
     // Notifications from here on are asynchronous and come only for values that really change.
     panel.masterSlider->setValue (0.5, juce::sendNotificationAsync);
@@ -44,7 +32,7 @@ void loadDataSet (CMBComponent& panel, const juce::File& folder)
     panel.bandSlider->setMaxValue (3000.0, juce::sendNotificationAsync);
     panel.peakWidthSlider->setValue (1.0, juce::dontSendNotification);
 
-    resynthesise();
+    session::rebuildLoops();
 
     panel.statusLabel->setText ("ready, push play ->", juce::sendNotification);
     panel.blendSlider->setValue (0.0, juce::sendNotificationAsync);

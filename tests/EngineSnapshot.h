@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/DataSetFiles.h"
-#include "data/PeakAnalysis.h"
+#include "session/Session.h"
 #include "engine/EngineState.h"
 #include "engine/PlaybackHandover.h"
 
@@ -97,18 +97,13 @@ inline std::vector<double> latestPublishedLoop()
     return { loop, loop + loopLength };
 }
 
-// The analysis reports every peak on standard output; kept out of the test log.
-inline void analysePeaksQuietly()
+// The load's engine steps before the controls are reset, as the loader takes them; the analysis
+// lines are kept out of the test log.
+inline void readDataSetQuietly (const juce::File& folder)
 {
     ::testing::internal::CaptureStdout();
-    analysePeaks();
+    EXPECT_EQ (session::readDataSet (folder.getFullPathName().toStdString()), fileCount);
     ::testing::internal::GetCapturedStdout();
-}
-
-inline void readIntoEngine (const juce::File& folder)
-{
-    ReadResult results[fileCount];
-    EXPECT_EQ (readDataSet (folder.getFullPathName().toStdString(), sourceSpectra, results), fileCount);
 }
 
 // The first number the generator gives after srand (seed); leaves it seeded with seed.

@@ -9,14 +9,15 @@ cd "$(dirname "$0")/.."
 declare -A allowed=(
     [engine]=""
     [data]="engine"
+    [session]="data engine"
     [audio]="engine"
     [osc]=""
     [view]="engine/SpectrumDisplay.h engine/EngineConstants.h"
-    [panel]="engine data audio osc view"
+    [panel]="engine data session audio osc view"
     [app]="panel"
 )
 # Folders that must build without JUCE's GUI modules (anything a command line needs).
-no_gui="engine data audio"
+no_gui="engine data session audio"
 
 failures=0
 for folder in "${!allowed[@]}"; do

@@ -4,8 +4,6 @@
 // engine is checked bit for bit against the engine's own functions run again on the same data
 // from the same state of the random generator.
 #include "PanelEventsFixture.h"
-#include "engine/LoopBlend.h"
-#include "engine/Resynthesis.h"
 
 #include <gtest/gtest.h>
 
@@ -95,19 +93,15 @@ TEST_F (PanelEventsTest, FirstLoadResetsTheControlsAndPlaysWhatTheEngineMakesOfT
         EXPECT_EQ (firstDifference (latestPublishedLoop(), loaded.playing), -1)
             << "the audio side plays another loop";
 
-        // The same load by the engine's own functions: read from an untouched generator, analyse,
-        // the load's resynthesis with the parameters as they stood, the band's notification
-        // (resynthesis at 0..2999, blend), with no other notification making a difference.
+        // The same load by the session's steps: read from an untouched generator and analyse, the
+        // load's rebuild with the parameters as they stood, then the band's notification (rebuild
+        // at 0..2999, blend), with no other notification making a difference.
         before.restoreSpectra();
         std::srand (1);
-        readIntoEngine (exampleFolder);
-        analysePeaksQuietly();
         setParameters (before.parameters);
-        resynthesise();
-        bandLow = 0;
-        bandHigh = 2999;
-        resynthesise();
-        blendLoops (1, 0.0f);
+        readDataSetQuietly (exampleFolder);
+        session::rebuildLoops();
+        session::moveBand (0.0, 2999.0, 1.0, 0.0);
         const auto replayed = EngineSnapshot::take();
 
         EXPECT_EQ (firstDifference (loaded.spectra, replayed.spectra), -1);
@@ -173,16 +167,13 @@ TEST_F (PanelEventsTest, LaterLoadsMoveTheBandToFortyAndKeepTheBinsTheirFilesDoN
         }
     }
 
-    // The same load by the engine's own functions, from the same generator state.
+    // The same load by the session's steps, from the same generator state.
     before.restoreSpectra();
     std::srand (4242);
-    readIntoEngine (shortData.folder);
-    analysePeaksQuietly();
     setParameters (before.parameters);
-    resynthesise();
-    bandLow = 40;
-    resynthesise();
-    blendLoops (1, 0.0f);
+    readDataSetQuietly (shortData.folder);
+    session::rebuildLoops();
+    session::moveBand (40.0, 2999.0, 1.0, 0.0);
     const auto replayed = EngineSnapshot::take();
 
     EXPECT_EQ (firstDifference (loaded.spectra, replayed.spectra), -1);
@@ -363,7 +354,7 @@ TEST_F (PanelEventsTest, EveryControlActsAsItsEventTableSays)
             EXPECT_EQ (firstDifference (after.loopSamples, before.loopSamples), -1);
             EXPECT_NE (firstDifference (after.playing, before.playing), -1);
             EXPECT_NE (plottedAfter, plottedBefore);
-            blendLoops (row.configuration, row.position);
+            session::moveSelection (row.configuration, row.position);
             EXPECT_EQ (firstDifference (playbackLoop, after.playing), -1);
             EXPECT_EQ (firstDifference (EngineSnapshot::take().display, after.display), -1);
             break;
@@ -372,8 +363,8 @@ TEST_F (PanelEventsTest, EveryControlActsAsItsEventTableSays)
             EXPECT_NE (firstDifference (after.loopSamples, before.loopSamples), -1);
             EXPECT_NE (plottedAfter, plottedBefore);
             std::srand (seed);
-            resynthesise();
-            blendLoops (row.configuration, row.position);
+            session::rebuildLoops();
+            session::moveSelection (row.configuration, row.position);
             EXPECT_EQ (firstDifference (EngineSnapshot::take().loopSamples, after.loopSamples), -1);
             EXPECT_EQ (firstDifference (playbackLoop, after.playing), -1);
             break;

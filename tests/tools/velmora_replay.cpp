@@ -13,12 +13,9 @@
 // then writes to each channel (float32, loopLength samples: the gain times the loop, rounded to
 // float), and display-peaks.txt gets the line "<k> <bin>": the bin that the view draws highest
 // (-1 while nothing is drawn).
-#include "data/DataSetFiles.h"
-#include "data/PeakAnalysis.h"
 #include "engine/EngineState.h"
-#include "engine/LoopBlend.h"
 #include "engine/OutputSample.h"
-#include "engine/Resynthesis.h"
+#include "session/Session.h"
 
 #include <algorithm>
 #include <cmath>
@@ -121,44 +118,29 @@ struct Panel
         pending.clear();
     }
 
-    // What the panel's slider handler does.
+    // What the panel's slider handler asks of the engine.
     void sliderValueChanged (Control control)
     {
         if (control == Control::master)
-        {
-            masterGain.store ((float) master.value);
-            return;
-        }
-
-        if (control == Control::band)
-        {
-            bandLow = (int32_t) band.low;
-            bandHigh = (int32_t) band.high;
-            resynthesise();
-        }
-
-        blendLoops ((int32_t) fileNumber.value, (float) blend.value);
+            session::moveMaster (master.value);
+        else if (control == Control::band)
+            session::moveBand (band.low, band.high, fileNumber.value, blend.value);
+        else
+            session::moveSelection (fileNumber.value, blend.value);
     }
 
     // The loader's steps, with the slider resets' notifications delivered after it returns.
     bool load (const std::string& folder)
     {
-        ReadResult results[fileCount];
-        LineTally tallies[fileCount];
-
         // Like the program, a load goes on without the files it cannot read, and says which.
-        if (readDataSet (folder, sourceSpectra, results, tallies) == 0)
+        if (session::readDataSet (folder) == 0)
             return false;
 
-        reportDataSetProblems (folder, results, tallies);
-
-        analysePeaks();
-        blendLoops (1, 0.0f);
         notifyLater (master.set (0.5), Control::master);
         notifyLater (band.setLow (40.0), Control::band);
         notifyLater (band.setHigh (3000.0), Control::band);
         peakWidth.set (1.0); // without notification
-        resynthesise();
+        session::rebuildLoops();
         notifyLater (blend.set (0.0), Control::blend);
         notifyLater (fileNumber.set (1.0), Control::fileNumber);
         deliverPending();

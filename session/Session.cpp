@@ -1,0 +1,55 @@
+#include "Session.h"
+
+#include "data/DataSetFiles.h"
+#include "data/PeakAnalysis.h"
+#include "engine/EngineState.h"
+#include "engine/LoopBlend.h"
+#include "engine/Resynthesis.h"
+
+namespace velmora::session
+{
+int readDataSet (const std::string& folder)
+{
+    ReadResult results[fileCount];
+    LineTally tallies[fileCount];
+    const int read = velmora::readDataSet (folder, sourceSpectra, results, tallies);
+
+    // A file that gave nothing keeps its old spectrum and the load goes on, but a user who picked
+    // the wrong folder deserves to learn why nothing changed.
+    reportDataSetProblems (folder, results, tallies);
+
+    analysePeaks();
+    blendLoops (1, 0.0f); // still the previous loops: the controls' resets bring in the new ones
+    return read;
+}
+
+void rebuildLoops()
+{
+    resynthesise();
+}
+
+void moveMaster (double value)
+{
+    masterGain.store ((float) value);
+}
+
+void moveBand (double low, double high, double fileNumber, double blendPosition)
+{
+    bandLow = (int32_t) low;
+    bandHigh = (int32_t) high;
+    resynthesise();
+    moveSelection (fileNumber, blendPosition);
+}
+
+void movePeakWidth (double factor, double fileNumber, double blendPosition)
+{
+    peakWidthFactor = factor;
+    resynthesise();
+    moveSelection (fileNumber, blendPosition);
+}
+
+void moveSelection (double fileNumber, double blendPosition)
+{
+    blendLoops ((int32_t) fileNumber, (float) blendPosition);
+}
+} // namespace velmora::session

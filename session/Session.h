@@ -1,0 +1,39 @@
+#pragma once
+
+#include <string>
+
+// What a data-set load and each control move do to the engine, said once. The panel's handlers and
+// its loader, the replay of a session and the tests all call these, so the sound of "load, then
+// these moves" has one definition. Which of them runs, and when, is the controls' business: a
+// JUCE slider snaps and clamps its value and notifies only when it changes, and the panel keeps
+// that where JUCE provides it.
+//
+// No GUI code. Message thread only (or whichever one thread drives the engine).
+namespace velmora::session
+{
+// The load's engine steps before the controls are reset: the fifteen files of the folder are read
+// into the source spectra (what could not be read, or held values that are not numbers, is told
+// on standard error), their peaks are analysed (the analysis lines go to standard output), and
+// configuration 1 at position 0 is blended from the loops as they stand, which are still those of
+// the previous data set. Returns how many of the fifteen files were read.
+int readDataSet (const std::string& folder);
+
+// The load's engine step after the band and peak-width controls are reset: every loop is rebuilt
+// from the new data.
+void rebuildLoops();
+
+// The master control: the gain of what plays, and nothing else.
+void moveMaster (double value);
+
+// The band control's two values: every loop is rebuilt for the band, then the selection is
+// blended again. The values are the slider's (held within 40..2999, or 0 before a thumb is first
+// set) and are taken as whole bins.
+void moveBand (double low, double high, double fileNumber, double blendPosition);
+
+// The peak-width control: every loop is rebuilt with the new factor, then the selection is
+// blended again.
+void movePeakWidth (double factor, double fileNumber, double blendPosition);
+
+// The file-number or the blend control: the selection as both controls stand is blended.
+void moveSelection (double fileNumber, double blendPosition);
+} // namespace velmora::session
