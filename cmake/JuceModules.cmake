@@ -16,11 +16,14 @@ target_include_directories(velmora_juce_core INTERFACE $<TARGET_PROPERTY:velmora
 set_target_properties(velmora_juce_core PROPERTIES POSITION_INDEPENDENT_CODE TRUE
     VISIBILITY_INLINES_HIDDEN TRUE C_VISIBILITY_PRESET hidden CXX_VISIBILITY_PRESET hidden)
 
-# Under a sanitizer JUCE is compiled at -O1 without debug information: it is still instrumented
-# (ThreadSanitizer must see its atomics and locks), but it compiles in a fraction of the time,
-# which is most of what a sanitizer build costs. Our own code keeps its line numbers.
-if(VELMORA_SANITIZER)
-    set(VELMORA_JUCE_SANITIZER_FLAGS -O1 -g0)
+# JUCE is made before the sanitizers' flags are set for the project's own code (see the top-level
+# CMakeLists.txt), so the AddressSanitizer build compiles it exactly as the normal build does: the
+# compiler cache then hands over the normal build's objects instead of compiling JUCE again, and
+# our own code, where the faults AddressSanitizer and UBSan look for would be ours, is what they
+# instrument. ThreadSanitizer must see JUCE's atomics and locks, so there JUCE is instrumented,
+# at -O1 without debug information, which compiles in a fraction of the time.
+if(VELMORA_SANITIZER STREQUAL "thread")
+    set(VELMORA_JUCE_SANITIZER_FLAGS -fsanitize=thread -fno-omit-frame-pointer -O1 -g0)
     target_compile_options(velmora_juce_core PRIVATE ${VELMORA_JUCE_SANITIZER_FLAGS})
 endif()
 

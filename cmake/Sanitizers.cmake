@@ -1,8 +1,9 @@
+# For the project's own targets, made after this: with line numbers in every report.
 if(VELMORA_SANITIZER STREQUAL "address")
-    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined -g)
     add_link_options(-fsanitize=address,undefined)
 elseif(VELMORA_SANITIZER STREQUAL "thread")
-    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer -g)
     add_link_options(-fsanitize=thread)
 elseif(NOT VELMORA_SANITIZER STREQUAL "")
     message(FATAL_ERROR "VELMORA_SANITIZER must be empty, address or thread")

@@ -22,7 +22,8 @@ no_gui="engine data session audio"
 failures=0
 for folder in "${!allowed[@]}"; do
     while IFS=: read -r file line include; do
-        target=$(sed -E 's/.*#include "([^"]+)".*/\1/' <<<"$include")
+        [[ $include =~ \"([^\"]+)\" ]] || continue
+        target=${BASH_REMATCH[1]}
         dir=${target%%/*}
         [ "$target" = "$dir" ] && continue   # a header of the same folder, by its bare name
         [ "$dir" = "$folder" ] && continue

@@ -14,7 +14,11 @@ using namespace velmora;
 
 namespace
 {
+#ifdef VELMORA_HANDOVER_ROUNDS
+constexpr int publishCount = VELMORA_HANDOVER_ROUNDS;
+#else
 constexpr int publishCount = 100000;
+#endif
 
 // Loop n holds n in every sample; returns -1 if the samples disagree (a torn loop).
 double wholeLoopNumber (const double* loop)

@@ -13,7 +13,9 @@
 #   tools/test.sh thread     only the ThreadSanitizer build
 #   tools/test.sh fuzz       only the short fuzz runs
 #
-# VELMORA_WERROR=1 makes every compiler warning in the project's own code an error (CI does).
+# VELMORA_WERROR=1 makes every compiler warning in the project's own code an error in the normal
+# build (CI does); the sanitizer builds stay out of it, since their instrumentation brings warnings
+# of its own.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh
@@ -51,7 +53,7 @@ for build in $builds; do
             labels=""
             dir=build ;;
         address)
-            tools/build.sh build-asan -DVELMORA_SANITIZER=address -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_BUILD_BENCHMARKS=OFF "${werror[@]}"
+            tools/build.sh build-asan -DVELMORA_SANITIZER=address -DCMAKE_BUILD_TYPE=Release -DVELMORA_BUILD_BENCHMARKS=OFF
             labels="^(core|audio|osc|program)$"
             export ASAN_OPTIONS=detect_leaks=1:verify_asan_link_order=0
             export LSAN_OPTIONS=suppressions=$supp/lsan.supp:print_suppressions=0
@@ -63,7 +65,7 @@ for build in $builds; do
             export LD_PRELOAD="libGLX_mesa.so.0 $(dpkg -L libgl1-mesa-dri | grep '/swrast_dri\.so$' | head -1)"
             dir=build-asan ;;
         thread)
-            tools/build.sh build-tsan -DVELMORA_SANITIZER=thread -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_BUILD_BENCHMARKS=OFF "${werror[@]}"
+            tools/build.sh build-tsan -DVELMORA_SANITIZER=thread -DCMAKE_BUILD_TYPE=Release -DVELMORA_BUILD_BENCHMARKS=OFF
             labels="^(core|audio|view|osc|panel_audio)$"
             export TSAN_OPTIONS=suppressions=$supp/tsan.supp:halt_on_error=0
             export LP_NUM_THREADS=0 # fewer uninstrumented Mesa threads for TSan to misread

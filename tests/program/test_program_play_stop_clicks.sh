@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Play and Stop clicked in fast alternation, 500 clicks, on the real window with the recording
+# Play and Stop clicked in fast alternation, 500 clicks (fewer under a sanitizer), on the real window with the recording
 # device as the default output: the window keeps answering clicks all along, Play still sounds
 # afterwards, and Close ends the program at once. Each Stop used to hold the message thread for
 # about a second while PortAudio waited for the device, which left the window frozen for minutes.
@@ -7,6 +7,7 @@ set -euo pipefail
 velmora=$1
 per_batch=${2:-20}         # Play/Stop clicks sent back to back between two checks
 answer_bound_ms=${3:-2000} # an idle window shows a click in about 300 ms here, screenshots included
+clicks=${4:-500}
 work=$(mktemp -d)
 pid=""
 pulse_pid=""
@@ -19,7 +20,6 @@ cleanup()
 trap cleanup EXIT
 source "$(dirname "$0")/lib.sh"
 
-clicks=500
 
 start_recording_device
 "$velmora" >"$work/out.txt" 2>"$work/err.txt" &
