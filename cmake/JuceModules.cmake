@@ -5,9 +5,10 @@
 #   velmora_juce_gui   the GUI modules on top of it (graphics, gui_basics, opengl and what they
 #                      bring along). Only app/, panel/, view/ and osc/ link it.
 add_library(velmora_juce_core STATIC)
+# JUCE's recommended flags (-O3 in Release) are for JUCE alone: the project's own code takes its
+# optimisation from the build type and, in a sanitizer build, from cmake/Sanitizers.cmake.
 target_link_libraries(velmora_juce_core
-    PRIVATE juce::juce_core juce::juce_events
-    PUBLIC  juce::juce_recommended_config_flags)
+    PRIVATE juce::juce_core juce::juce_events juce::juce_recommended_config_flags)
 target_compile_definitions(velmora_juce_core
     PUBLIC JUCE_WEB_BROWSER=0 JUCE_USE_CURL=0 JUCE_MODAL_LOOPS_PERMITTED=1
            JUCE_DISPLAY_SPLASH_SCREEN=0 JUCE_REPORT_APP_USAGE=0 JUCE_STANDALONE_APPLICATION=1

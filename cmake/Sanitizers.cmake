@@ -1,6 +1,8 @@
-# For the project's own targets, made after this: with line numbers in every report.
+# For the project's own targets, made after this: with line numbers in every report. The
+# AddressSanitizer build is a Release build (so that it shares JUCE with the normal build), and
+# takes -O1 for our code, as AddressSanitizer advises.
 if(VELMORA_SANITIZER STREQUAL "address")
-    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined -g)
+    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined -O1 -g)
     add_link_options(-fsanitize=address,undefined)
 elseif(VELMORA_SANITIZER STREQUAL "thread")
     add_compile_options(-fsanitize=thread -fno-omit-frame-pointer -g)

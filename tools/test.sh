@@ -65,7 +65,7 @@ for build in $builds; do
             export LD_PRELOAD="libGLX_mesa.so.0 $(dpkg -L libgl1-mesa-dri | grep '/swrast_dri\.so$' | head -1)"
             dir=build-asan ;;
         thread)
-            tools/build.sh build-tsan -DVELMORA_SANITIZER=thread -DCMAKE_BUILD_TYPE=Release -DVELMORA_BUILD_BENCHMARKS=OFF
+            tools/build.sh build-tsan -DVELMORA_SANITIZER=thread -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_BUILD_BENCHMARKS=OFF
             labels="^(core|audio|view|osc|panel_audio)$"
             export TSAN_OPTIONS=suppressions=$supp/tsan.supp:halt_on_error=0
             export LP_NUM_THREADS=0 # fewer uninstrumented Mesa threads for TSan to misread
