@@ -1,7 +1,24 @@
 # Shared steps of the whole-program tests: start Velmora, find its window, click its controls.
-# Sourced by the test scripts; expects "velmora" and "work" to be set.
+# Sourced by the test scripts; expects "velmora" to be set, and "work" (or a call of use_scratch_folder).
 
 fail() { echo "FAIL: $*"; exit 1; }
+
+# A scratch folder in $work for a script that starts the program ($pid) and the recording device's
+# server ($pulse_pid): both are ended and the folder removed when the script exits, however it does.
+use_scratch_folder()
+{
+    work=$(mktemp -d)
+    pid=""
+    pulse_pid=""
+    trap end_scratch_folder EXIT
+}
+
+end_scratch_folder()
+{
+    [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null || true
+    [ -n "$pulse_pid" ] && kill "$pulse_pid" 2>/dev/null || true
+    rm -rf "$work"
+}
 
 wait_for_window() # title regex -> prints the window id
 {

@@ -10,17 +10,8 @@ velmora=$1
 replay=$2
 check=$3
 data=$4
-work=$(mktemp -d)
-pid=""
-pulse_pid=""
-cleanup()
-{
-    [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
-    [ -n "$pulse_pid" ] && kill "$pulse_pid" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
 source "$(dirname "$0")/lib.sh"
+use_scratch_folder
 
 # Every move of the session, as the slider receives it (omegaVac 4.7 arrives truncated to 4).
 # Move 0 is the load, move 1 the master; Play comes between moves 1 and 2.

@@ -5,17 +5,8 @@
 # is the same either way.
 set -euo pipefail
 velmora=$1
-work=$(mktemp -d)
-pid=""
-pulse_pid=""
-cleanup()
-{
-    [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
-    [ -n "$pulse_pid" ] && kill "$pulse_pid" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
 source "$(dirname "$0")/lib.sh"
+use_scratch_folder
 
 start_recording_device
 recorder_configuration=$ALSA_CONFIG_PATH

@@ -9,17 +9,8 @@ velmora=$1
 replay=$2
 check=$3
 data=$4
-work=$(mktemp -d)
-pid=""
-pulse_pid=""
-cleanup()
-{
-    [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
-    [ -n "$pulse_pid" ] && kill "$pulse_pid" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
 source "$(dirname "$0")/lib.sh"
+use_scratch_folder
 
 # The reference: the example folder without conf3_min, conf4_min and conf5_max. A file that
 # gives no bin a value is read like a missing one, so the damaged folder below must sound like

@@ -8,17 +8,8 @@ velmora=$1
 per_batch=${2:-20}         # Play/Stop clicks sent back to back between two checks
 answer_bound_ms=${3:-2000} # an idle window shows a click in about 300 ms here, screenshots included
 clicks=${4:-500}
-work=$(mktemp -d)
-pid=""
-pulse_pid=""
-cleanup()
-{
-    [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
-    [ -n "$pulse_pid" ] && kill "$pulse_pid" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
 source "$(dirname "$0")/lib.sh"
+use_scratch_folder
 
 
 start_recording_device

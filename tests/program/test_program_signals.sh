@@ -4,17 +4,8 @@
 # is idle or playing.
 set -euo pipefail
 velmora=$1
-work=$(mktemp -d)
-pid=""
-pulse_pid=""
-cleanup()
-{
-    [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null || true
-    [ -n "$pulse_pid" ] && kill "$pulse_pid" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
 source "$(dirname "$0")/lib.sh"
+use_scratch_folder
 
 start_recording_device
 
