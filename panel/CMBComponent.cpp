@@ -5,6 +5,7 @@
 #include "audio/AudioOutput.h"
 #include "engine/EngineState.h"
 #include "osc/OscServer.h"
+#include "session/Controls.h"
 #include "session/Session.h"
 
 #include <cstdlib>
@@ -22,8 +23,8 @@ const juce::Colour panelBackground { 0xff003650 };
 const juce::String tick = "|";
 
 // The file number picks one of the configurations; the blend moves across its settings.
-constexpr double lastFileNumber = configurationCount;
-constexpr double lastBlendPosition = settingsPerConfiguration - 1;
+static_assert (session::fileNumberRange.end == configurationCount);
+static_assert (session::blendRange.end == settingsPerConfiguration - 1);
 } // namespace
 
 CMBComponent::CMBComponent()
@@ -31,12 +32,12 @@ CMBComponent::CMBComponent()
     playButton = makeButton ("play button", "Play");
     stopButton = makeButton ("stop button", "Stop");
     statusLabel = makeLabel ("new label", {}, 15.0f, azure);
-    masterSlider =
-        makeSlider ("new slider", 0.0, 1.0, 0.01, juce::Slider::LinearVertical, juce::Slider::NoTextBox);
+    masterSlider = makeSlider ("new slider", session::masterRange, juce::Slider::LinearVertical,
+                               juce::Slider::NoTextBox);
     masterLabel = makeLabel ("new label", "master", 14.3f, azure);
-    blendSlider = makeSlider ("osc slider", 0.0, lastBlendPosition, 0.001, juce::Slider::LinearHorizontal,
+    blendSlider = makeSlider ("osc slider", session::blendRange, juce::Slider::LinearHorizontal,
                               juce::Slider::NoTextBox);
-    fileNumberSlider = makeSlider ("osd omv", 1.0, lastFileNumber, 1.0, juce::Slider::IncDecButtons,
+    fileNumberSlider = makeSlider ("osd omv", session::fileNumberRange, juce::Slider::IncDecButtons,
                                    juce::Slider::TextBoxLeft);
     fileNumberLabel = makeLabel ("omV label", "omega vacuum\nfile number", 15.0f, azure);
     configLabel = makeLabel ("new label", "omega baryon\nconfig:", 15.0f, azure);
@@ -45,11 +46,11 @@ CMBComponent::CMBComponent()
     configMark3 = makeLabel ("new label", "3", 15.0f, azure);
     // The range comes before the two-value style, so both thumbs keep their start value 0,
     // below the range, until the first load or a move by hand.
-    bandSlider =
-        makeSlider ("new slider", 40.0, 2999.0, 1.0, juce::Slider::TwoValueVertical, juce::Slider::NoTextBox);
+    bandSlider = makeSlider ("new slider", session::bandRange, juce::Slider::TwoValueVertical,
+                             juce::Slider::NoTextBox);
     bandLabel = makeLabel ("new label", "bpf", 14.3f, azure);
-    peakWidthSlider =
-        makeSlider ("db slider", 0.01, 1.0, 0.0001, juce::Slider::LinearVertical, juce::Slider::NoTextBox);
+    peakWidthSlider = makeSlider ("db slider", session::peakWidthRange, juce::Slider::LinearVertical,
+                                  juce::Slider::NoTextBox);
     peakWidthLabel = makeLabel ("new label", "peak bw", 14.3f, azure);
     peakWidthTopLabel = makeLabel ("new label", "small", 14.3f, azure);
     peakWidthBottomLabel = makeLabel ("new label", "large", 14.3f, azure);
@@ -258,14 +259,14 @@ std::unique_ptr<juce::Label> CMBComponent::makeLabel (const juce::String& name, 
     return label;
 }
 
-std::unique_ptr<juce::Slider> CMBComponent::makeSlider (const juce::String& name, double minimum,
-                                                        double maximum, double interval,
+std::unique_ptr<juce::Slider> CMBComponent::makeSlider (const juce::String& name,
+                                                        const session::ControlRange& range,
                                                         juce::Slider::SliderStyle style,
                                                         juce::Slider::TextEntryBoxPosition textBox)
 {
     auto slider = std::make_unique<juce::Slider> (name);
     addChild (*slider);
-    slider->setRange (minimum, maximum, interval);
+    slider->setRange (range.start, range.end, range.interval);
     slider->setSliderStyle (style);
     slider->setTextBoxStyle (textBox, false, 80, 20);
     slider->addListener (this);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "session/Controls.h"
 #include "view/MyOpenGLCanvas.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -68,8 +69,8 @@ private:
     std::unique_ptr<juce::TextButton> makeButton (const juce::String& name, const juce::String& text);
     std::unique_ptr<juce::Label> makeLabel (const juce::String& name, const juce::String& text,
                                             float fontHeight, juce::Colour textColour);
-    std::unique_ptr<juce::Slider> makeSlider (const juce::String& name, double minimum, double maximum,
-                                              double interval, juce::Slider::SliderStyle style,
+    std::unique_ptr<juce::Slider> makeSlider (const juce::String& name, const session::ControlRange& range,
+                                              juce::Slider::SliderStyle style,
                                               juce::Slider::TextEntryBoxPosition textBox);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CMBComponent)

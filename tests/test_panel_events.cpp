@@ -4,9 +4,11 @@
 // engine is checked bit for bit against the engine's own functions run again on the same data
 // from the same state of the random generator.
 #include "PanelEventsFixture.h"
+#include "session/Controls.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -422,4 +424,107 @@ TEST_F (PanelEventsTest, CancellingTheFolderBrowserRestoresTheStatusAndChangesNo
         EXPECT_EQ (after.parameters.width, before.parameters.width);
         EXPECT_EQ (std::vector<juce::File> (std::begin (dataFiles), std::end (dataFiles)), filesBefore);
     }
+}
+
+// The headless controls (session/Controls.h), which the command line's render and the replay tool
+// use, against the real panel's JUCE sliders: the same load and hand moves must change the same
+// values, notify at the same moves and leave the engine in the same state, bit for bit.
+TEST_F (PanelEventsTest, TheHeadlessControlsKeepTheValuesAndNotificationsOfThePanelsSliders)
+{
+    using session::Control;
+    struct HandMove
+    {
+        Control control;
+        double value;
+    };
+    // Off-grid values, values beyond the ranges, moves that change nothing, thumbs pushed past
+    // each other from both sides.
+    const HandMove moves[] = {
+        { Control::peakWidth, 0.37773 }, { Control::peakWidth, 0.37769 }, { Control::bandLow, 5.0 },
+        { Control::bandLow, 1234.4 },    { Control::bandHigh, 800.0 },    { Control::bandLow, 2500.0 },
+        { Control::bandHigh, 3100.0 },   { Control::blend, 1.23456 },     { Control::blend, 1.2349 },
+        { Control::fileNumber, 3.4 },    { Control::fileNumber, 9.0 },    { Control::master, 0.333 },
+        { Control::master, -1.0 },       { Control::peakWidth, 0.0 },
+    };
+
+    // What a mouse drag does to each slider: a single-value slider notifies at once, a band thumb
+    // pushes the other along and notifies later, once for both.
+    const auto moveSlider = [this] (const HandMove& move)
+    {
+        switch (move.control)
+        {
+        case Control::master:
+            panel->masterSlider->setValue (move.value, juce::sendNotificationSync);
+            break;
+        case Control::blend:
+            panel->blendSlider->setValue (move.value, juce::sendNotificationSync);
+            break;
+        case Control::fileNumber:
+            panel->fileNumberSlider->setValue (move.value, juce::sendNotificationSync);
+            break;
+        case Control::peakWidth:
+            panel->peakWidthSlider->setValue (move.value, juce::sendNotificationSync);
+            break;
+        case Control::bandLow:
+            panel->bandSlider->setMinValue (move.value, juce::sendNotificationAsync, true);
+            break;
+        case Control::bandHigh:
+            panel->bandSlider->setMaxValue (move.value, juce::sendNotificationAsync, true);
+            break;
+        }
+        deliverNotifications();
+    };
+
+    pressLoadAndChoose (exampleFolder);
+    std::vector<bool> panelNotified;
+    std::vector<std::vector<double>> panelValues;
+
+    for (const auto& move : moves)
+    {
+        notifications = {};
+        moveSlider (move);
+        panelNotified.push_back (notifications.total() == 1);
+        panelValues.push_back (sliderValues());
+        ASSERT_LE (notifications.total(), 1);
+    }
+
+    const auto byPanel = EngineSnapshot::take();
+    panel.reset(); // its transforms go with it
+
+    // The same, headless, in a process started afresh.
+    ASSERT_TRUE (tryAllocateTransforms());
+    setParameters (startUpParameters);
+    std::fill (&loops[0][0], &loops[0][0] + fileCount * loopLength, 0.0);
+    std::srand (1);
+    session::Controls controls;
+    ::testing::internal::CaptureStdout();
+    const int read = controls.load (exampleFolder.getFullPathName().toStdString());
+    ::testing::internal::GetCapturedStdout();
+    ASSERT_EQ (read, fileCount);
+
+    for (size_t m = 0; m < std::size (moves); ++m)
+    {
+        SCOPED_TRACE ("move " + std::to_string (m));
+        EXPECT_EQ (controls.move (moves[m].control, moves[m].value), panelNotified[m]);
+        const std::vector<double> values {
+            controls.value (Control::master),     controls.value (Control::blend),
+            controls.value (Control::fileNumber), controls.value (Control::peakWidth),
+            controls.value (Control::bandLow),    controls.value (Control::bandHigh)
+        };
+        EXPECT_EQ (values, panelValues[m]);
+    }
+
+    const auto headless = EngineSnapshot::take();
+    releaseTransforms();
+
+    EXPECT_EQ (headless.parameters.gain, byPanel.parameters.gain);
+    EXPECT_EQ (headless.parameters.low, byPanel.parameters.low);
+    EXPECT_EQ (headless.parameters.high, byPanel.parameters.high);
+    EXPECT_EQ (headless.parameters.width, byPanel.parameters.width);
+    EXPECT_EQ (firstDifference (headless.loopSamples, byPanel.loopSamples), -1);
+    EXPECT_EQ (firstDifference (headless.playing, byPanel.playing), -1);
+    EXPECT_EQ (firstDifference (headless.display, byPanel.display), -1);
+    // Every kind of notification happened, and some moves changed nothing.
+    EXPECT_NE (std::count (panelNotified.begin(), panelNotified.end(), true), 0);
+    EXPECT_NE (std::count (panelNotified.begin(), panelNotified.end(), false), 0);
 }

@@ -4,9 +4,10 @@
 //
 //   velmora_replay <data folder> <output folder> <move>...
 //
-// Moves, applied in order: "load" (the folder is the data folder), "master <value>",
-// "blend <value>" and "file <value>", where a value is what the slider is set to, before the
-// slider snaps and clamps it (an OSC file number arrives already truncated).
+// Moves, applied in order: "load" (the folder is the data folder) and "<control> <value>" for the
+// controls master, blend, file, peak-width, band-low and band-high, where a value is what the
+// slider is set to, before the slider snaps and clamps it (an OSC file number arrives already
+// truncated).
 //
 // Standard output receives exactly what the engine prints: the analysis lines of each load.
 // For move k the output folder receives played-<k>.f32, one loop of what the audio callback
@@ -15,13 +16,14 @@
 // (-1 while nothing is drawn).
 #include "engine/EngineState.h"
 #include "engine/OutputSample.h"
-#include "session/Session.h"
+#include "session/Controls.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,133 +31,6 @@ using namespace velmora;
 
 namespace
 {
-// A slider as JUCE keeps one: a value snapped to the interval and held within the range, and a
-// change notification only when the value really changes.
-struct SliderModel
-{
-    double start, end, interval;
-    double value = snap (0.0); // a new slider's 0, held within the range when it gets the range
-
-    double snap (double v) const
-    {
-        v = start + interval * std::floor ((v - start) / interval + 0.5);
-        return (v <= start || end <= start) ? start : (v >= end ? end : v);
-    }
-
-    bool set (double v)
-    {
-        v = snap (v);
-
-        if (v == value)
-            return false;
-
-        value = v;
-        return true;
-    }
-};
-
-// The band slider's two thumbs. They get their range while the slider still has one value, so
-// both stand at 0, below the range, until they are first set.
-struct TwoValueSliderModel
-{
-    SliderModel range;
-    double low = 0.0, high = 0.0;
-
-    bool setLow (double v)
-    {
-        v = std::fmin (range.snap (v), high);
-        const bool changed = v != low;
-        low = v;
-        return changed;
-    }
-
-    bool setHigh (double v)
-    {
-        v = std::fmax (range.snap (v), low);
-        const bool changed = v != high;
-        high = v;
-        return changed;
-    }
-};
-
-enum class Control
-{
-    master,
-    band,
-    blend,
-    fileNumber
-};
-
-struct Panel
-{
-    SliderModel master { 0.0, 1.0, 0.01 };
-    SliderModel blend { 0.0, 2.0, 0.001 };
-    SliderModel fileNumber { 1.0, 5.0, 1.0 };
-    SliderModel peakWidth { 0.01, 1.0, 0.0001 };
-    TwoValueSliderModel band { { 40.0, 2999.0, 1.0 } };
-
-    // Asynchronous notifications waiting for the message loop, in the order they were asked
-    // for; a slider that already waits is not queued twice.
-    std::vector<Control> pending;
-
-    void notifyLater (bool changed, Control control)
-    {
-        if (! changed)
-            return;
-
-        for (auto c : pending)
-            if (c == control)
-                return;
-
-        pending.push_back (control);
-    }
-
-    void deliverPending()
-    {
-        for (auto c : pending)
-            sliderValueChanged (c);
-
-        pending.clear();
-    }
-
-    // What the panel's slider handler asks of the engine.
-    void sliderValueChanged (Control control)
-    {
-        if (control == Control::master)
-            session::moveMaster (master.value);
-        else if (control == Control::band)
-            session::moveBand (band.low, band.high, fileNumber.value, blend.value);
-        else
-            session::moveSelection (fileNumber.value, blend.value);
-    }
-
-    // The loader's steps, with the slider resets' notifications delivered after it returns.
-    bool load (const std::string& folder)
-    {
-        // Like the program, a load goes on without the files it cannot read, and says which.
-        if (session::readDataSet (folder) == 0)
-            return false;
-
-        notifyLater (master.set (0.5), Control::master);
-        notifyLater (band.setLow (40.0), Control::band);
-        notifyLater (band.setHigh (3000.0), Control::band);
-        peakWidth.set (1.0); // without notification
-        session::rebuildLoops();
-        notifyLater (blend.set (0.0), Control::blend);
-        notifyLater (fileNumber.set (1.0), Control::fileNumber);
-        deliverPending();
-        return true;
-    }
-
-    void move (Control control, double value)
-    {
-        auto& slider = control == Control::master ? master : (control == Control::blend ? blend : fileNumber);
-
-        if (slider.set (value))
-            sliderValueChanged (control);
-    }
-};
-
 // The bin the view scales to 1: the first of the largest values above 0.
 int displayPeakBin()
 {
@@ -186,10 +61,26 @@ bool writePlayedLoop (const std::string& file)
     return out.good();
 }
 
+std::optional<session::Control> controlNamed (const std::string& name)
+{
+    using session::Control;
+    const std::pair<const char*, Control> names[] = {
+        { "master", Control::master },      { "blend", Control::blend },
+        { "file", Control::fileNumber },    { "band-low", Control::bandLow },
+        { "band-high", Control::bandHigh }, { "peak-width", Control::peakWidth }
+    };
+
+    for (const auto& [n, control] : names)
+        if (name == n)
+            return control;
+
+    return std::nullopt;
+}
+
 int usage()
 {
     std::fprintf (stderr, "usage: velmora_replay <data folder> <output folder> "
-                          "[load | master <v> | blend <v> | file <v>]...\n");
+                          "[load | <control> <v>]...\n");
     return 2;
 }
 } // namespace
@@ -207,7 +98,7 @@ int main (int argc, char** argv)
     allocateTransforms();
     std::fill (displaySpectrum, displaySpectrum + transformSize, 0.0); // nothing drawn before a blend
 
-    Panel panel;
+    session::Controls controls;
     std::ofstream peaks (output + "/display-peaks.txt");
     int moveIndex = 0;
 
@@ -217,18 +108,17 @@ int main (int argc, char** argv)
 
         if (move == "load")
         {
-            if (! panel.load (folder))
+            // Like the program, a load goes on without the files it cannot read, and says which.
+            if (controls.load (folder) == 0)
             {
                 std::fprintf (stderr, "velmora_replay: cannot read any of the fifteen files of %s\n",
                               folder.c_str());
                 return 1;
             }
         }
-        else if ((move == "master" || move == "blend" || move == "file") && a + 1 < argc)
+        else if (const auto control = controlNamed (move); control && a + 1 < argc)
         {
-            const auto control =
-                move == "master" ? Control::master : (move == "blend" ? Control::blend : Control::fileNumber);
-            panel.move (control, std::strtod (argv[++a], nullptr));
+            controls.move (*control, std::strtod (argv[++a], nullptr));
         }
         else
         {

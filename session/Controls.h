@@ -1,0 +1,68 @@
+#pragma once
+
+#include <string>
+
+// The window's five controls as JUCE's sliders keep them, for the tools that have no window (the
+// command line's render, the replay of a session). A slider snaps a value to its interval, holds
+// it within its range and tells its listener only when the value really changes; the band's two
+// thumbs never cross. What each notification does to the engine is the session's
+// (Session.h), exactly as for the panel's handlers. The panel itself uses juce::Slider, which is
+// where these rules come from; the GUI tests hold this model against it.
+//
+// No GUI code. Message thread only (or whichever one thread drives the engine).
+namespace velmora::session
+{
+// A control's range and step, as the panel gives them to its slider.
+struct ControlRange
+{
+    double start, end, interval;
+};
+
+constexpr ControlRange masterRange { 0.0, 1.0, 0.01 };
+constexpr ControlRange blendRange { 0.0, 2.0, 0.001 };
+constexpr ControlRange fileNumberRange { 1.0, 5.0, 1.0 };
+constexpr ControlRange bandRange { 40.0, 2999.0, 1.0 };
+constexpr ControlRange peakWidthRange { 0.01, 1.0, 0.0001 };
+
+// The value a slider with this range keeps for a value asked of it (JUCE's snapToLegalValue).
+double snapToRange (const ControlRange& range, double value);
+
+enum class Control
+{
+    master,
+    blend,
+    fileNumber,
+    bandLow,
+    bandHigh,
+    peakWidth
+};
+
+class Controls
+{
+public:
+    // The controls as the window starts: each slider at its range's start, except the band, whose
+    // two thumbs stand at 0 (below the range) until they are first set.
+    Controls() = default;
+
+    // A data-set load as the Load button does it, with the controls' resets and the notifications
+    // they deliver afterwards, in order. Returns how many of the fifteen files were read.
+    int load (const std::string& folder);
+
+    // A move by hand: the slider takes the value and, if it changed, its handler runs at once. A
+    // band thumb dragged past the other pushes it along, and the two changes make one
+    // notification. Returns whether anything changed.
+    bool move (Control control, double value);
+
+    double value (Control control) const;
+
+private:
+    double master = masterRange.start;
+    double blend = blendRange.start;
+    double fileNumber = fileNumberRange.start;
+    double bandLow = 0.0, bandHigh = 0.0;
+    double peakWidth = peakWidthRange.start;
+
+    bool set (Control control, double value, bool nudgeOtherThumb);
+    void notify (Control control);
+};
+} // namespace velmora::session
