@@ -192,21 +192,8 @@ int audioCallback (const void*, void* output, unsigned long frameCount, const Pa
     const double gain = (double) masterGain.load (std::memory_order_relaxed);
 
     // This thread is the only writer of playPosition, so relaxed order is enough.
-    int32_t p = playPosition.load (std::memory_order_relaxed);
-    const int channels = outputParameters.channelCount;
-    auto* out = static_cast<float*> (output);
-
-    for (unsigned long j = 0; j < frameCount; ++j)
-    {
-        const float sample = outputSample (gain, loop[p]);
-
-        for (int c = 0; c < channels; ++c)
-            *out++ = sample;
-
-        if (++p >= loopLength)
-            p = 0;
-    }
-
+    const int32_t p = playFrames (loop, gain, playPosition.load (std::memory_order_relaxed),
+                                  static_cast<float*> (output), frameCount, outputParameters.channelCount);
     playPosition.store (p, std::memory_order_relaxed);
     return paContinue;
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "EngineConstants.h"
+
 #include <cmath>
+#include <cstdint>
 
 namespace velmora
 {
@@ -16,5 +19,25 @@ inline float outputSample (double gain, double loopSample) noexcept
         return sample;
 
     return std::isnan (sample) ? 0.0f : std::copysign (1.0f, sample);
+}
+
+// What plays from a loop: `frames` frames of the output sample from `position` on, the same sample
+// on each of `channels` interleaved channels, wrapping at the loop's end. Returns the position
+// after the last frame. The audio callback plays through this, and so does every render.
+inline int32_t playFrames (const double* loop, double gain, int32_t position, float* out,
+                           unsigned long frames, int channels) noexcept
+{
+    for (unsigned long j = 0; j < frames; ++j)
+    {
+        const float sample = outputSample (gain, loop[position]);
+
+        for (int c = 0; c < channels; ++c)
+            *out++ = sample;
+
+        if (++position >= loopLength)
+            position = 0;
+    }
+
+    return position;
 }
 } // namespace velmora
