@@ -1,7 +1,16 @@
 #include "app/VelmoraApplication.h"
+#include "cli/CommandLine.h"
 
 int main (int argc, char* argv[])
 {
+    // What needs no window (help, version, a render, a command line in error) ends here, before
+    // JUCE brings up the GUI.
+    std::string folder;
+
+    if (const auto status = velmora::cli::handleCommandLine (argc, argv, folder))
+        return *status;
+
+    velmora::JUCEHelloWorldApplication::folderToLoadAtStart = folder;
     juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase*
     { return new velmora::JUCEHelloWorldApplication(); };
 

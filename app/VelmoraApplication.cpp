@@ -1,6 +1,8 @@
 #include "VelmoraApplication.h"
 
 #include "QuitOnSignals.h"
+#include "panel/CMBComponent.h"
+#include "panel/DataSetLoading.h"
 #include "panel/OldSchoolLook.h"
 
 namespace velmora
@@ -9,6 +11,11 @@ void JUCEHelloWorldApplication::initialise (const juce::String&)
 {
     quitOnTerminationSignals();
     mainWindow = std::make_unique<HelloWorldWindow>();
+
+    // Exactly what choosing the folder with Load does.
+    if (! folderToLoadAtStart.empty())
+        if (auto* panel = dynamic_cast<CMBComponent*> (mainWindow->getContentComponent()))
+            loadDataSet (*panel, juce::File (folderToLoadAtStart));
 }
 
 void JUCEHelloWorldApplication::shutdown()
@@ -25,7 +32,7 @@ const juce::String JUCEHelloWorldApplication::getApplicationName()
 
 const juce::String JUCEHelloWorldApplication::getApplicationVersion()
 {
-    return "1.0";
+    return VELMORA_VERSION;
 }
 
 bool JUCEHelloWorldApplication::moreThanOneInstanceAllowed()

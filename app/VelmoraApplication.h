@@ -17,6 +17,9 @@ public:
     bool moreThanOneInstanceAllowed() override;
     void anotherInstanceStarted (const juce::String& commandLine) override;
 
+    // The folder the command line named, loaded as soon as the window is up; empty for none.
+    static inline std::string folderToLoadAtStart;
+
 private:
     std::unique_ptr<HelloWorldWindow> mainWindow;
 };

@@ -10,14 +10,16 @@ declare -A allowed=(
     [engine]=""
     [data]="engine"
     [session]="data engine"
+    [render]="session data engine"
+    [cli]="render session data engine"
     [audio]="engine"
     [osc]=""
     [view]="engine/SpectrumDisplay.h engine/EngineConstants.h"
     [panel]="engine data session audio osc view"
-    [app]="panel"
+    [app]="panel cli"
 )
 # Folders that must build without JUCE's GUI modules (anything a command line needs).
-no_gui="engine data session audio"
+no_gui="engine data session render cli audio"
 
 failures=0
 for folder in "${!allowed[@]}"; do

@@ -63,10 +63,11 @@ send_osc() # path value
 # Buffers that the recording device ($work/capture.raw) holds: 1024 frames, 2 float channels each.
 recorded_buffers() { echo $(($(stat -c %s "$work/capture.raw" 2>/dev/null || echo 0) / (1024 * 2 * 4))); }
 
-# Lets the stream play a few more buffers, so that the state a move made is surely heard.
-let_play()
+# Lets the stream play a few more buffers (4, or the number given), so that the state a move made
+# is surely heard.
+let_play() # [buffers]
 {
-    local target=$(($(recorded_buffers) + 4))
+    local target=$(($(recorded_buffers) + ${1:-4}))
     for _ in $(seq 400); do
         [ "$(recorded_buffers)" -ge "$target" ] && return 0
         sleep 0.05
@@ -163,4 +164,12 @@ CONF
     done
     cat "$work/pulse.log"
     fail "the recording device's PulseAudio server did not start"
+}
+
+# Ends the recording device's server, so that everything the program played is in the recording.
+stop_recording_device()
+{
+    kill "$pulse_pid"
+    wait "$pulse_pid" 2>/dev/null || true
+    pulse_pid=""
 }

@@ -98,9 +98,7 @@ kill -0 "$pid" 2>/dev/null && fail "the program did not end after its window was
 code=0; wait "$pid" || code=$?
 pid=""
 [ "$code" -eq 0 ] || { cat "$work/err.txt"; fail "exit code $code"; }
-kill "$pulse_pid"
-wait "$pulse_pid" 2>/dev/null || true
-pulse_pid=""
+stop_recording_device
 
 # The sound: every buffer from Play on is one of the states of moves 1 to 6, in order.
 played=()

@@ -63,7 +63,5 @@ for entry in "${cases[@]}"; do
     echo "$name: $(wc -l <"$work/err.txt") lines on standard error"
 done
 
-kill "$pulse_pid"
-wait "$pulse_pid" 2>/dev/null || true
-pulse_pid=""
+stop_recording_device
 echo "PASS"

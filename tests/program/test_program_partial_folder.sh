@@ -74,9 +74,7 @@ send_osc omegaVac 4
 let_play
 click_panel 397 322 # Stop
 close_and_expect_clean_exit "$window"
-kill "$pulse_pid"
-wait "$pulse_pid" 2>/dev/null || true
-pulse_pid=""
+stop_recording_device
 
 played=()
 for k in 1 2 3 4 5 6 7 8; do played+=("$work/expected/played-$k.f32"); done

@@ -81,7 +81,5 @@ click_panel 397 322
 
 close_and_expect_clean_exit "$window"
 [ -s "$work/err.txt" ] && { cat "$work/err.txt"; fail "unexpected output on standard error"; }
-kill "$pulse_pid"
-wait "$pulse_pid" 2>/dev/null || true
-pulse_pid=""
+stop_recording_device
 echo "PASS"

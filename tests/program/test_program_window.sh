@@ -11,7 +11,7 @@ trap cleanup EXIT
 export HOME=$work
 source "$(dirname "$0")/lib.sh"
 
-"$velmora" some --ignored arguments >"$work/out1.txt" 2>"$work/err1.txt" &
+"$velmora" >"$work/out1.txt" 2>"$work/err1.txt" &
 pids+=($!)
 first=$(wait_for_window '^Velmora$') || fail "no window titled Velmora appeared"
 

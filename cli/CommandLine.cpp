@@ -1,0 +1,83 @@
+#include "CommandLine.h"
+
+#include "RenderCommand.h"
+
+#include <juce_core/juce_core.h>
+
+#include <cstdio>
+#include <vector>
+
+namespace velmora::cli
+{
+namespace
+{
+const char* const help = R"(Usage: velmora [FOLDER]
+       velmora render FOLDER -o OUT [options]
+       velmora --help | --version
+
+Velmora plays cosmological spectra as sound. Given FOLDER, a folder of the fifteen spectra
+conf1_min.dat ... conf5_max.dat, the window starts with it loaded, as if chosen with Load.
+"velmora render" writes the sound to an audio file without a window; see
+"velmora render --help".
+
+  -h, --help      show this text
+  --version       show the version
+)";
+
+int refuse (const std::string& text)
+{
+    std::fprintf (stderr, "velmora: %s\n", text.c_str());
+    return 2;
+}
+} // namespace
+
+std::string versionText()
+{
+    return std::string ("Velmora ") + VELMORA_VERSION;
+}
+
+std::optional<int> handleCommandLine (int argc, const char* const* argv, std::string& folder)
+{
+    const std::vector<std::string> words (argv + std::min (argc, 1), argv + argc);
+    folder.clear();
+
+    if (! words.empty() && words.front() == "render")
+        return runRenderCommand ({ words.begin() + 1, words.end() });
+
+    std::vector<std::string> folders;
+
+    for (const auto& word : words)
+    {
+        if (word == "-h" || word == "--help")
+        {
+            std::fputs (help, stdout);
+            return 0;
+        }
+
+        if (word == "--version")
+        {
+            std::printf ("%s\n", versionText().c_str());
+            return 0;
+        }
+
+        if (word.size() > 1 && word[0] == '-')
+            return refuse ("unknown option \"" + word + "\" (see velmora --help)");
+
+        folders.push_back (word);
+    }
+
+    if (folders.size() > 1)
+        return refuse ("one data folder, not " + std::to_string (folders.size()) + " (see velmora --help)");
+
+    if (folders.empty())
+        return std::nullopt;
+
+    const auto dir = juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (folders[0].c_str()));
+
+    if (! dir.isDirectory())
+        return refuse ("no data folder \"" + folders[0] + "\"");
+
+    folder = dir.getFullPathName().toStdString();
+    return std::nullopt;
+}
+} // namespace velmora::cli

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Writes what a render made to an audio file: stereo, as the window plays it, at the engine's own
+// 5996 Hz or resampled to a rate that players and editors accept. WAV goes through JUCE's writer;
+// FLAC, which Debian's JUCE is built without, through libsndfile; resampling through libsoxr.
+// The file is written beside its final name and renamed into place only when it is complete, so no
+// partial file ever stands under that name.
+namespace velmora::render
+{
+enum class FileFormat
+{
+    wav16,
+    wav24,
+    wav32f,
+    flac16,
+    flac24
+};
+
+// wav16, wav24, wav32f, flac (24 bits), flac16, flac24.
+std::optional<FileFormat> fileFormatFromName (const std::string& name);
+
+// The format a file name asks for: FLAC (24 bits) for ".flac", otherwise 32-bit float WAV.
+FileFormat fileFormatForPath (const std::string& path);
+
+// 16 or 24, or 32 for float.
+int bitsOf (FileFormat format);
+
+// An integer format's sample for a float sample: rounded to the nearest step of 2^-(bits-1) and
+// held within the format's range (1.0 becomes the largest value). No dither, so the same render
+// always gives the same file.
+int32_t quantise (float sample, int bits);
+
+constexpr int nativeRate = 5996;
+
+struct AudioFileRequest
+{
+    std::string path;
+    FileFormat format = FileFormat::wav32f;
+    int rate = nativeRate;
+    // The samples are whole repeats of one loop (an export of the playing loop), so a resampled
+    // file is made as if the loop went on before and after it, and loops seamlessly too.
+    bool periodic = false;
+};
+
+// Resampled sound can swing past the samples it was made from; if it would pass 1 it is scaled
+// down as a whole, and `notice` says by how much.
+struct AudioFileResult
+{
+    std::string error; // empty when the file was written
+    std::string notice;
+};
+
+AudioFileResult writeAudioFile (const AudioFileRequest& request, const std::vector<float>& samples);
+
+// Whether a file can be written under the path, tried before a long render: empty if so, else why.
+std::string checkWritable (const std::string& path);
+} // namespace velmora::render

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "session/Controls.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// Control moves as a render takes them: from its command-line options and from a score, a plain-
+// text file of timed moves. Each move is one a person could make on the window's controls, and
+// acts as that move would (session/Controls.h).
+namespace velmora::render
+{
+enum class MoveKind
+{
+    gain,
+    blend,
+    fileNumber,
+    band, // both thumbs
+    bandLow,
+    bandHigh,
+    peakWidth
+};
+
+struct Move
+{
+    MoveKind kind;
+    double value;
+    double upperValue = 0.0; // the band's upper thumb
+};
+
+struct TimedMove
+{
+    double seconds;
+    Move move;
+    int line; // in the score, for messages
+};
+
+// The names a score uses: gain (or master), blend, file-number, band (two values), band-low,
+// band-high, peak-width.
+std::optional<MoveKind> moveKindFromName (const std::string& name);
+
+// Parses a number the way a command line or a score gives one: the whole text, a finite decimal.
+std::optional<double> parseNumber (const std::string& text);
+
+// Whether the value (or the band's two values) may be given for the move: within the control's
+// range, and whole for the file number and the band. An empty result means yes; otherwise what is
+// wrong, e.g. "must be a whole number from 1 to 5".
+std::string checkMove (const Move& move);
+
+// Makes the move on the controls. A band move moves each thumb that changes once: the upper one
+// first when the band moves up past it, otherwise the lower one first, so that the band ends at
+// the two values given.
+void applyMove (session::Controls& controls, const Move& move);
+
+struct Score
+{
+    std::vector<TimedMove> moves; // in time order; moves at the same time keep the file's order
+    std::string error;            // "line N: what is wrong", or empty
+};
+
+// Reads a score: one move a line, "<seconds> <control> <value> [<upper value>]", fields separated
+// by blanks; "#" starts a comment; blank lines are skipped.
+Score parseScore (const std::string& text);
+} // namespace velmora::render

@@ -1,0 +1,47 @@
+#include "Renderer.h"
+
+#include "engine/EngineState.h"
+#include "engine/OutputSample.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace velmora::render
+{
+int64_t frameOfMove (double seconds)
+{
+    // The allowance keeps a time written as a buffer's start (k * 1024 / 5996, rounded to a
+    // decimal) at that buffer.
+    const double buffers = std::ceil (seconds * sampleRate / framesPerBuffer - 1e-9);
+    return (int64_t) std::max (0.0, buffers) * framesPerBuffer;
+}
+
+std::vector<float> renderPlay (session::Controls& controls, const std::vector<TimedMove>& score, int64_t frames)
+{
+    std::vector<float> out ((size_t) std::max<int64_t> (frames, 0));
+    auto next = score.begin();
+    int32_t position = 0;
+
+    for (int64_t start = 0; start < frames; start += framesPerBuffer)
+    {
+        for (; next != score.end() && frameOfMove (next->seconds) <= start; ++next)
+            applyMove (controls, next->move);
+
+        // The window's callback plays the loop its last blend published, which is playbackLoop.
+        const auto count = (unsigned long) std::min<int64_t> (framesPerBuffer, frames - start);
+        position = playFrames (playbackLoop, (double) masterGain.load(), position, out.data() + start, count, 1);
+    }
+
+    return out;
+}
+
+std::vector<float> renderPlayingLoop (int loopCount)
+{
+    std::vector<float> out ((size_t) std::max (loopCount, 0) * loopLength);
+
+    for (size_t start = 0; start < out.size(); start += loopLength)
+        playFrames (playbackLoop, (double) masterGain.load(), 0, out.data() + start, loopLength, 1);
+
+    return out;
+}
+} // namespace velmora::render

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "Moves.h"
+
+#include <cstdint>
+#include <vector>
+
+// What the window plays, computed without a window or a sound device.
+namespace velmora::render
+{
+// The first frame of the first output buffer that starts at or after the time: when a move made at
+// that time is first heard, as the audio callback takes the loop and the gain once per buffer.
+int64_t frameOfMove (double seconds);
+
+// From the loop's start: the given frames of what the window plays after the moves that have
+// already been made on the controls, with each move of the score (in time order) made at its
+// buffer. One channel; the window plays the same on both.
+std::vector<float> renderPlay (session::Controls& controls, const std::vector<TimedMove>& score, int64_t frames);
+
+// The loop that plays now at the gain that plays now, `loopCount` times over.
+std::vector<float> renderPlayingLoop (int loopCount);
+} // namespace velmora::render

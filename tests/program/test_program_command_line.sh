@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# The command line as scripts meet it: help and version; renders in each format, at another rate
+# and quietly; and every mistake, each one line on standard error and exit status 2, with no file
+# left under the output's name. Needs neither a display nor a sound device.
+set -euo pipefail
+velmora=$1
+samples=$2
+data=$3
+source "$(dirname "$0")/lib.sh"
+use_scratch_folder
+cd "$work"
+unset DISPLAY
+
+# Runs the program; sets CODE, and leaves its output in out.txt and err.txt.
+run() { CODE=0; "$velmora" "$@" >out.txt 2>err.txt || CODE=$?; }
+
+# --- what works
+run --version
+[ "$CODE" -eq 0 ] && [ "$(cat out.txt)" = "Velmora 1.0" ] || fail "--version: $CODE, $(cat out.txt err.txt)"
+for help in --help "render --help"; do
+    # shellcheck disable=SC2086
+    run $help
+    [ "$CODE" -eq 0 ] && grep -q '^Usage: velmora' out.txt && [ ! -s err.txt ] || fail "$help: $CODE, $(cat err.txt)"
+done
+grep -q -- '--peak-width F' out.txt || fail "render --help does not list --peak-width"
+
+# Each format by its name or the file's extension: "file|options|what libsndfile finds".
+while IFS='|' read -r file options info; do
+    # shellcheck disable=SC2086
+    run render "$data" -o "$file" $options --loops 2 --quiet
+    [ "$CODE" -eq 0 ] && [ ! -s out.txt ] && [ ! -s err.txt ] || fail "render to $file: $CODE, $(cat out.txt err.txt)"
+    got=$("$samples" "$file" samples.raw) || fail "libsndfile cannot read $file"
+    [ "$got" = "$info" ] || fail "$file is \"$got\", not \"$info\""
+    echo "$file $options: $got"
+done <<'CASES'
+plain.wav||5996 2 35976 wav float
+named.flac||5996 2 35976 flac pcm24
+given.audio|--format=flac16|5996 2 35976 flac pcm16
+w16.wav|--format wav16|5996 2 35976 wav pcm16
+w24.wav|--format wav24|5996 2 35976 wav pcm24
+r44.wav|--rate 44100|44100 2 264600 wav float
+r48.flac|--rate=48000|48000 2 288000 flac pcm24
+CASES
+
+# Without --quiet the analysis lines come out, exactly as the window prints them after a load.
+run render "$data" -o loud.wav
+[ "$CODE" -eq 0 ] && [ "$(grep -c ' peak number ' out.txt)" -gt 15 ] && grep -q '^file 14 min number' out.txt ||
+    fail "no analysis lines from a render"
+
+# --- mistakes: "expected line on standard error|arguments", the output always out.wav unless named.
+mkdir empty a-folder
+printf '0 blend 1\n\n1 loudness 3\n' >bad-score.txt
+while IFS='|' read -r expected arguments; do
+    rm -f out.wav
+    # shellcheck disable=SC2086
+    eval "run $arguments"
+    what="velmora $arguments"
+    [ "$CODE" -eq 2 ] || fail "$what: exit status $CODE, not 2"
+    [ "$(wc -l <err.txt)" -eq 1 ] || { cat err.txt; fail "$what: not one line on standard error"; }
+    [ "$(cat err.txt)" = "$expected" ] || fail "$what: said \"$(cat err.txt)\", not \"$expected\""
+    [ ! -e out.wav ] || fail "$what: left out.wav"
+done <<CASES
+velmora render: no data folder given (see velmora render --help)|render -o out.wav
+velmora render: no data folder "nowhere"|render nowhere -o out.wav
+velmora render: "empty" holds none of the data files conf1_min.dat ... conf5_max.dat|render empty -o out.wav
+velmora render: one data folder, not 2: "more" is one too many|render "$data" more -o out.wav
+velmora render: no output file: give -o OUT|render "$data"
+velmora render: --gain must be a number from 0 to 1|render "$data" -o out.wav --gain 1.5
+velmora render: --gain: "loud" is not a number|render "$data" -o out.wav --gain loud
+velmora render: --blend needs a value|render "$data" -o out.wav --blend
+velmora render: --band needs a value|render "$data" -o out.wav --band 100
+velmora render: --band the lower value must not be above the upper one|render "$data" -o out.wav --band 2000 100
+velmora render: --band must be a whole number from 40 to 2999|render "$data" -o out.wav --band 10 100
+velmora render: --file-number must be a whole number from 1 to 5|render "$data" -o out.wav --file-number 6
+velmora render: --peak-width must be a number from 0.01 to 1|render "$data" -o out.wav --peak-width 0
+velmora render: --seconds must be above 0 and at most 14400|render "$data" -o out.wav --seconds 0
+velmora render: --loops must be a whole number from 1 to 4800|render "$data" -o out.wav --loops 1.5
+velmora render: give --seconds or --loops, not both|render "$data" -o out.wav --seconds 1 --loops 1
+velmora render: --rate must be 5996 (the native rate) or a whole number from 8000 to 192000|render "$data" -o out.wav --rate 1000
+velmora render: --format: "mp3" is none of wav16, wav24, wav32f, flac, flac16|render "$data" -o out.wav --format mp3
+velmora render: unknown option "--loud" (see velmora render --help)|render "$data" -o out.wav --loud
+velmora render: cannot read the score "missing.txt"|render "$data" -o out.wav --score missing.txt
+velmora render: score "bad-score.txt" line 3: unknown control "loudness" (gain, blend, file-number, band, band-low, band-high, peak-width)|render "$data" -o out.wav --score bad-score.txt
+velmora render: cannot write "no/out.wav": its folder does not exist|render "$data" -o no/out.wav
+velmora render: cannot write "a-folder": it is a folder|render "$data" -o a-folder
+velmora: unknown option "--loud" (see velmora --help)|--loud
+velmora: no data folder "nowhere"|nowhere
+velmora: one data folder, not 2 (see velmora --help)|"$data" "$data"
+CASES
+echo "every mistake: one line, exit status 2, no file"
+
+# A full file system: the render fails cleanly, and neither the file nor a temporary one is left.
+if unshare -m true 2>/dev/null; then
+    mkdir full
+    for name in out.wav out.flac; do
+        CODE=0
+        unshare -m bash -c 'mount -t tmpfs -o size=64k tmpfs full && "$0" render "$1" -o "full/$2" --loops 4 -q; code=$?; ls -A full >left.txt; exit $code' \
+            "$velmora" "$data" "$name" >out.txt 2>err.txt || CODE=$?
+        [ "$CODE" -eq 2 ] || { cat err.txt; fail "a render into a full file system: exit status $CODE"; }
+        [ "$(cat err.txt)" = "velmora render: cannot write \"full/$name\": the disk is full" ] ||
+            { cat err.txt; fail "no clear line for a full disk"; }
+        [ ! -s left.txt ] || fail "a full disk kept $(cat left.txt)"
+        echo "full file system: $(cat err.txt)"
+    done
+else
+    echo "SKIPPED: the full file system (no mount namespace here)"
+fi
+echo "PASS"
