@@ -31,7 +31,8 @@ int Controls::load (const std::string& folder)
         // Both thumbs notify as the one band slider.
         const auto slider = control == Control::bandHigh ? Control::bandLow : control;
 
-        if (set (control, value, false) && std::find (pending.begin(), pending.end(), slider) == pending.end())
+        if (set (control, value, false) &&
+            std::find (pending.begin(), pending.end(), slider) == pending.end())
             pending.push_back (slider);
     };
 
@@ -62,12 +63,18 @@ double Controls::value (Control control) const
 {
     switch (control)
     {
-        case Control::master: return master;
-        case Control::blend: return blend;
-        case Control::fileNumber: return fileNumber;
-        case Control::bandLow: return bandLow;
-        case Control::bandHigh: return bandHigh;
-        case Control::peakWidth: return peakWidth;
+    case Control::master:
+        return master;
+    case Control::blend:
+        return blend;
+    case Control::fileNumber:
+        return fileNumber;
+    case Control::bandLow:
+        return bandLow;
+    case Control::bandHigh:
+        return bandHigh;
+    case Control::peakWidth:
+        return peakWidth;
     }
 
     return 0.0;
@@ -79,12 +86,30 @@ bool Controls::set (Control control, double value, bool nudge)
 
     switch (control)
     {
-        case Control::master: value = snapToRange (masterRange, value); slot = &master; break;
-        case Control::blend: value = snapToRange (blendRange, value); slot = &blend; break;
-        case Control::fileNumber: value = snapToRange (fileNumberRange, value); slot = &fileNumber; break;
-        case Control::peakWidth: value = snapToRange (peakWidthRange, value); slot = &peakWidth; break;
-        case Control::bandLow: value = snapToRange (bandRange, value); slot = &bandLow; break;
-        case Control::bandHigh: value = snapToRange (bandRange, value); slot = &bandHigh; break;
+    case Control::master:
+        value = snapToRange (masterRange, value);
+        slot = &master;
+        break;
+    case Control::blend:
+        value = snapToRange (blendRange, value);
+        slot = &blend;
+        break;
+    case Control::fileNumber:
+        value = snapToRange (fileNumberRange, value);
+        slot = &fileNumber;
+        break;
+    case Control::peakWidth:
+        value = snapToRange (peakWidthRange, value);
+        slot = &peakWidth;
+        break;
+    case Control::bandLow:
+        value = snapToRange (bandRange, value);
+        slot = &bandLow;
+        break;
+    case Control::bandHigh:
+        value = snapToRange (bandRange, value);
+        slot = &bandHigh;
+        break;
     }
 
     // A thumb dragged past the other pushes it along; set by code, it stops at the other.
@@ -112,12 +137,20 @@ void Controls::notify (Control control)
 {
     switch (control)
     {
-        case Control::master: moveMaster (master); break;
-        case Control::bandLow:
-        case Control::bandHigh: moveBand (bandLow, bandHigh, fileNumber, blend); break;
-        case Control::peakWidth: movePeakWidth (peakWidth, fileNumber, blend); break;
-        case Control::blend:
-        case Control::fileNumber: moveSelection (fileNumber, blend); break;
+    case Control::master:
+        moveMaster (master);
+        break;
+    case Control::bandLow:
+    case Control::bandHigh:
+        moveBand (bandLow, bandHigh, fileNumber, blend);
+        break;
+    case Control::peakWidth:
+        movePeakWidth (peakWidth, fileNumber, blend);
+        break;
+    case Control::blend:
+    case Control::fileNumber:
+        moveSelection (fileNumber, blend);
+        break;
     }
 }
 } // namespace velmora::session
