@@ -1,5 +1,6 @@
 // What one load and one control move cost on the message thread, measured on the example
 // data set. BM_transformsOnly is the floor: the 90 inverse transforms alone, one after another.
+#include "BenchSupport.h"
 #include "data/DataSetFiles.h"
 #include "data/PeakAnalysis.h"
 #include "engine/EngineState.h"
@@ -13,10 +14,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 using namespace velmora;
@@ -51,30 +50,6 @@ bool readExampleDataSet()
 
     return true;
 }
-
-// The analysis prints to standard output, which the benchmark's own report also uses.
-class StandardOutputSilenced
-{
-public:
-    StandardOutputSilenced()
-    {
-        std::fflush (stdout);
-        saved = dup (STDOUT_FILENO);
-        const int null = open ("/dev/null", O_WRONLY);
-        dup2 (null, STDOUT_FILENO);
-        close (null);
-    }
-
-    ~StandardOutputSilenced()
-    {
-        std::fflush (stdout);
-        dup2 (saved, STDOUT_FILENO);
-        close (saved);
-    }
-
-private:
-    int saved;
-};
 
 // Start-up as the program does it: buffers and plans, a data set, its analysis, one run.
 bool engineReady()
