@@ -5,6 +5,7 @@
 #include "engine/EngineState.h"
 #include "engine/OutputSample.h"
 #include "engine/PlaybackHandover.h"
+#include "engine/RecordingTap.h"
 
 #include <cstdio>
 
@@ -195,6 +196,9 @@ int audioCallback (const void*, void* output, unsigned long frameCount, const Pa
     const int32_t p = playFrames (loop, gain, playPosition.load (std::memory_order_relaxed),
                                   static_cast<float*> (output), frameCount, outputParameters.channelCount);
     playPosition.store (p, std::memory_order_relaxed);
+
+    // A recording, when one runs, gets the buffer exactly as the device does.
+    recordingTap.offer (static_cast<const float*> (output), frameCount, outputParameters.channelCount);
     return paContinue;
 }
 } // namespace velmora

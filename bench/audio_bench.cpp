@@ -3,6 +3,7 @@
 #include "audio/AudioOutput.h"
 #include "engine/EngineState.h"
 #include "engine/PlaybackHandover.h"
+#include "engine/RecordingTap.h"
 
 #include <benchmark/benchmark.h>
 
@@ -32,3 +33,42 @@ static void BM_audioCallback (benchmark::State& state)
     state.SetItemsProcessed (state.iterations() * framesPerBuffer);
 }
 BENCHMARK (BM_audioCallback);
+
+// The same with a recording running: the callback also copies its buffer into the recording's
+// ring. The ring is emptied between rounds, outside the timing, as the writer thread would.
+static void BM_audioCallbackWhileRecording (benchmark::State& state)
+{
+    std::vector<double> loop (loopLength);
+
+    for (int i = 0; i < loopLength; ++i)
+        loop[(size_t) i] = (i % 200) / 100.0 - 1.0;
+
+    playbackHandover.publish (loop.data());
+    masterGain.store (0.5f);
+    outputParameters.channelCount = outputChannelCount;
+    std::vector<float> out ((size_t) framesPerBuffer * outputChannelCount);
+    std::vector<float> taken (RecordingTap::capacity);
+    recordingTap.open();
+
+    for (auto _ : state)
+    {
+        audioCallback (nullptr, out.data(), (unsigned long) framesPerBuffer, nullptr, 0, nullptr);
+        benchmark::DoNotOptimize (out.data());
+        benchmark::ClobberMemory();
+
+        if (state.iterations() % 32 == 0)
+        {
+            state.PauseTiming();
+            recordingTap.take (taken.data(), taken.size());
+            state.ResumeTiming();
+        }
+    }
+
+    recordingTap.close();
+
+    if (recordingTap.samplesDropped() != 0)
+        state.SkipWithError ("the ring overflowed: the drop path was measured");
+
+    state.SetItemsProcessed (state.iterations() * framesPerBuffer);
+}
+BENCHMARK (BM_audioCallbackWhileRecording);

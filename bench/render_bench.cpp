@@ -1,6 +1,7 @@
 // How much faster than real time the command line renders: a 60-second score with a move every
-// second, after a load of the example data set (the load itself, some 30 ms, is not timed). "x_realtime" is seconds of sound per second of rendering (wall-clock time; a rebuild
-// of the loops shares its transforms with the resynthesis helper thread).
+// second, after a load of the example data set (the load itself, some 30 ms, is not timed). "x_realtime" is
+// seconds of sound per second of rendering (wall-clock time; a rebuild of the loops shares its transforms
+// with the resynthesis helper thread).
 #include "BenchSupport.h"
 #include "engine/EngineState.h"
 #include "render/AudioFileOutput.h"
@@ -72,7 +73,8 @@ void BM_renderSixtySecondScore (benchmark::State& state)
         benchmark::DoNotOptimize (samples.data());
     }
 
-    state.counters["x_realtime"] = benchmark::Counter (scoreSeconds * (double) state.iterations(), benchmark::Counter::kIsRate);
+    state.counters["x_realtime"] =
+        benchmark::Counter (scoreSeconds * (double) state.iterations(), benchmark::Counter::kIsRate);
 }
 
 // The same render written to a 32-bit float WAV file, and to a FLAC file resampled to 48 kHz.
@@ -87,7 +89,8 @@ void BM_renderAndWriteSixtySecondScore (benchmark::State& state)
     const juce::TemporaryFile file (".wav");
     const bool resampled = state.range (0) != 0;
     AudioFileRequest request { file.getFile().getFullPathName().toStdString(),
-                               resampled ? FileFormat::flac24 : FileFormat::wav32f, resampled ? 48000 : nativeRate };
+                               resampled ? FileFormat::flac24 : FileFormat::wav32f,
+                               resampled ? 48000 : nativeRate };
 
     for (auto _ : state)
     {
@@ -97,9 +100,20 @@ void BM_renderAndWriteSixtySecondScore (benchmark::State& state)
             state.SkipWithError ("the file could not be written");
     }
 
-    state.counters["x_realtime"] = benchmark::Counter (scoreSeconds * (double) state.iterations(), benchmark::Counter::kIsRate);
+    state.counters["x_realtime"] =
+        benchmark::Counter (scoreSeconds * (double) state.iterations(), benchmark::Counter::kIsRate);
 }
 } // namespace
 
-BENCHMARK (BM_renderSixtySecondScore)->ArgName ("rebuilds")->Arg (0)->Arg (1)->UseRealTime()->Unit (benchmark::kMillisecond);
-BENCHMARK (BM_renderAndWriteSixtySecondScore)->ArgName ("resampled")->Arg (0)->Arg (1)->UseRealTime()->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_renderSixtySecondScore)
+    ->ArgName ("rebuilds")
+    ->Arg (0)
+    ->Arg (1)
+    ->UseRealTime()
+    ->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_renderAndWriteSixtySecondScore)
+    ->ArgName ("resampled")
+    ->Arg (0)
+    ->Arg (1)
+    ->UseRealTime()
+    ->Unit (benchmark::kMillisecond);

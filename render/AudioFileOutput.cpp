@@ -1,9 +1,10 @@
 #include "AudioFileOutput.h"
 
+#include "AudioFileWriters.h"
+
 #include "engine/EngineConstants.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
-#include <sndfile.h>
+#include <juce_core/juce_core.h>
 #include <soxr.h>
 
 #include <algorithm>
@@ -88,8 +89,8 @@ bool forEachPiece (const AudioFileRequest& request, const std::vector<float>& sa
 
     const size_t total = samples.size();
 
-    if (! feed (samples.data() + (total - context), context) || ! feed (samples.data(), total)
-        || ! feed (samples.data(), context))
+    if (! feed (samples.data() + (total - context), context) || ! feed (samples.data(), total) ||
+        ! feed (samples.data(), context))
         return false;
 
     for (size_t made = 1; made > 0 && wanted > 0;)
@@ -109,140 +110,6 @@ bool forEachPiece (const AudioFileRequest& request, const std::vector<float>& sa
 
     return true;
 }
-
-// One destination of the samples: each piece of the mono signal goes to both channels.
-class SampleWriter
-{
-public:
-    virtual ~SampleWriter() = default;
-    virtual bool write (const float* mono, size_t count) = 0;
-    virtual std::string finish() = 0; // empty when everything reached the file
-};
-
-class WavWriter : public SampleWriter
-{
-public:
-    WavWriter (const juce::File& file, int rate, int bits) : bits (bits)
-    {
-        auto out = std::make_unique<juce::FileOutputStream> (file);
-
-        if (out->failedToOpen())
-        {
-            problem = out->getStatus().getErrorMessage().toStdString();
-            return;
-        }
-
-        stream = out.get();
-        juce::WavAudioFormat wav;
-        writer.reset (wav.createWriterFor (out.get(), rate, 2, bits, {}, 0));
-
-        if (writer != nullptr)
-            out.release(); // the writer owns the stream now
-        else
-            problem = "the WAV writer refused the format";
-    }
-
-    bool write (const float* mono, size_t count) override
-    {
-        if (writer == nullptr)
-            return false;
-
-        if (bits == 32)
-        {
-            const float* channels[] = { mono, mono };
-            return writer->writeFromFloatArrays (channels, 2, (int) count) && stream->getStatus().wasOk();
-        }
-
-        // JUCE takes integer samples left-justified in 32 bits and keeps their top bits.
-        ints.resize (count);
-        std::transform (mono, mono + count, ints.begin(),
-                        [this] (float s) { return (int) ((uint32_t) quantise (s, bits) << (32 - bits)); });
-        const int* channels[] = { ints.data(), ints.data(), nullptr };
-        return writer->write (channels, (int) count) && stream->getStatus().wasOk();
-    }
-
-    std::string finish() override
-    {
-        if (writer == nullptr)
-            return problem;
-
-        const bool flushed = writer->flush();
-        const auto status = stream->getStatus();
-        writer.reset();
-
-        if (! status.wasOk())
-            return status.getErrorMessage().toStdString();
-
-        return flushed ? std::string() : "the file could not be completed";
-    }
-
-private:
-    int bits;
-    std::unique_ptr<juce::AudioFormatWriter> writer;
-    juce::FileOutputStream* stream = nullptr;
-    std::vector<int> ints;
-    std::string problem;
-};
-
-class FlacWriter : public SampleWriter
-{
-public:
-    FlacWriter (const juce::File& file, int rate, int bits) : bits (bits)
-    {
-        SF_INFO info {};
-        info.samplerate = rate;
-        info.channels = 2;
-        info.format = SF_FORMAT_FLAC | (bits == 16 ? SF_FORMAT_PCM_16 : SF_FORMAT_PCM_24);
-        handle = sf_open (file.getFullPathName().toRawUTF8(), SFM_WRITE, &info);
-
-        if (handle == nullptr)
-            problem = sf_strerror (nullptr);
-    }
-
-    ~FlacWriter() override
-    {
-        if (handle != nullptr)
-            sf_close (handle);
-    }
-
-    bool write (const float* mono, size_t count) override
-    {
-        if (handle == nullptr)
-            return false;
-
-        // libsndfile, too, takes integers left-justified in 32 bits.
-        interleaved.resize (count * 2);
-
-        for (size_t n = 0; n < count; ++n)
-            interleaved[2 * n] = interleaved[2 * n + 1] = (int) ((uint32_t) quantise (mono[n], bits) << (32 - bits));
-
-        if (sf_writef_int (handle, interleaved.data(), (sf_count_t) count) == (sf_count_t) count)
-            return true;
-
-        problem = sf_strerror (handle);
-        return false;
-    }
-
-    std::string finish() override
-    {
-        if (handle == nullptr)
-            return problem;
-
-        const int closed = sf_close (handle);
-        handle = nullptr;
-
-        if (! problem.empty())
-            return problem;
-
-        return closed == 0 ? std::string() : sf_error_number (closed);
-    }
-
-private:
-    int bits;
-    SNDFILE* handle = nullptr;
-    std::vector<int> interleaved;
-    std::string problem;
-};
 
 bool isFlac (FileFormat format)
 {
@@ -280,21 +147,17 @@ int bitsOf (FileFormat format)
 {
     switch (format)
     {
-        case FileFormat::wav16:
-        case FileFormat::flac16: return 16;
-        case FileFormat::wav24:
-        case FileFormat::flac24: return 24;
-        case FileFormat::wav32f: return 32;
+    case FileFormat::wav16:
+    case FileFormat::flac16:
+        return 16;
+    case FileFormat::wav24:
+    case FileFormat::flac24:
+        return 24;
+    case FileFormat::wav32f:
+        return 32;
     }
 
     return 32;
-}
-
-int32_t quantise (float sample, int bits)
-{
-    const double scale = (double) (1 << (bits - 1));
-    const double q = std::nearbyint ((double) sample * scale);
-    return (int32_t) std::clamp (q, -scale, scale - 1.0);
 }
 
 std::string checkWritable (const std::string& path)
@@ -342,9 +205,10 @@ AudioFileResult writeAudioFile (const AudioFileRequest& request, const std::vect
     if (peak > 1.0f)
     {
         char text[160];
-        std::snprintf (text, sizeof text,
-                       "resampling raised the peak to %.4f; the whole file is %.2f dB quieter so that nothing clips",
-                       (double) peak, -20.0 * std::log10 ((double) scale));
+        std::snprintf (
+            text, sizeof text,
+            "resampling raised the peak to %.4f; the whole file is %.2f dB quieter so that nothing clips",
+            (double) peak, -20.0 * std::log10 ((double) scale));
         result.notice = text;
     }
 
@@ -353,9 +217,9 @@ AudioFileResult writeAudioFile (const AudioFileRequest& request, const std::vect
     std::unique_ptr<SampleWriter> writer;
 
     if (isFlac (request.format))
-        writer = std::make_unique<FlacWriter> (temporary.getFile(), request.rate, bits);
+        writer = makeFlacWriter (temporary.getFile(), request.rate, bits);
     else
-        writer = std::make_unique<WavWriter> (temporary.getFile(), request.rate, bits);
+        writer = makeWavWriter (temporary.getFile(), request.rate, bits);
 
     std::vector<float> scaled;
     const bool written = forEachPiece (request, samples,
@@ -370,14 +234,10 @@ AudioFileResult writeAudioFile (const AudioFileRequest& request, const std::vect
 
                                            return writer->write (scaled.data(), count);
                                        });
-    auto problem = writer->finish();
-
-    // A write cut short by a full disk leaves no error code behind; the disk itself tells.
-    if ((! written || ! problem.empty()) && temporary.getFile().getBytesFreeOnVolume() < (int64_t) (8 * pieceFrames))
-        problem = "the disk is full";
+    const auto problem = writer->finish();
 
     if (! written || ! problem.empty())
-        result.error = describe (problem);
+        result.error = whyNotWritten (temporary.getFile(), problem);
     else if (! temporary.overwriteTargetFileWithTemporary())
         result.error = "it could not be moved into place";
 

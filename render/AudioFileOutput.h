@@ -30,11 +30,6 @@ FileFormat fileFormatForPath (const std::string& path);
 // 16 or 24, or 32 for float.
 int bitsOf (FileFormat format);
 
-// An integer format's sample for a float sample: rounded to the nearest step of 2^-(bits-1) and
-// held within the format's range (1.0 becomes the largest value). No dither, so the same render
-// always gives the same file.
-int32_t quantise (float sample, int bits);
-
 constexpr int nativeRate = 5996;
 
 struct AudioFileRequest

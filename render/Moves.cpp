@@ -30,19 +30,22 @@ constexpr KindInfo kinds[] = {
 
 const KindInfo& infoOf (MoveKind kind)
 {
-    return *std::find_if (std::begin (kinds), std::end (kinds), [kind] (const auto& k) { return k.kind == kind; });
+    return *std::find_if (std::begin (kinds), std::end (kinds),
+                          [kind] (const auto& k) { return k.kind == kind; });
 }
 
 std::string describeRange (const KindInfo& info)
 {
     std::ostringstream text;
-    text << (info.whole ? "a whole number" : "a number") << " from " << info.range.start << " to " << info.range.end;
+    text << (info.whole ? "a whole number" : "a number") << " from " << info.range.start << " to "
+         << info.range.end;
     return text.str();
 }
 
 bool fits (const KindInfo& info, double value)
 {
-    return value >= info.range.start && value <= info.range.end && (! info.whole || value == std::floor (value));
+    return value >= info.range.start && value <= info.range.end &&
+           (! info.whole || value == std::floor (value));
 }
 } // namespace
 
@@ -93,24 +96,36 @@ void applyMove (session::Controls& controls, const Move& move)
 
     switch (move.kind)
     {
-        case MoveKind::gain: controls.move (Control::master, move.value); break;
-        case MoveKind::blend: controls.move (Control::blend, move.value); break;
-        case MoveKind::fileNumber: controls.move (Control::fileNumber, move.value); break;
-        case MoveKind::bandLow: controls.move (Control::bandLow, move.value); break;
-        case MoveKind::bandHigh: controls.move (Control::bandHigh, move.value); break;
-        case MoveKind::peakWidth: controls.move (Control::peakWidth, move.value); break;
-        case MoveKind::band:
-            if (move.value > controls.value (Control::bandHigh))
-            {
-                controls.move (Control::bandHigh, move.upperValue);
-                controls.move (Control::bandLow, move.value);
-            }
-            else
-            {
-                controls.move (Control::bandLow, move.value);
-                controls.move (Control::bandHigh, move.upperValue);
-            }
-            break;
+    case MoveKind::gain:
+        controls.move (Control::master, move.value);
+        break;
+    case MoveKind::blend:
+        controls.move (Control::blend, move.value);
+        break;
+    case MoveKind::fileNumber:
+        controls.move (Control::fileNumber, move.value);
+        break;
+    case MoveKind::bandLow:
+        controls.move (Control::bandLow, move.value);
+        break;
+    case MoveKind::bandHigh:
+        controls.move (Control::bandHigh, move.value);
+        break;
+    case MoveKind::peakWidth:
+        controls.move (Control::peakWidth, move.value);
+        break;
+    case MoveKind::band:
+        if (move.value > controls.value (Control::bandHigh))
+        {
+            controls.move (Control::bandHigh, move.upperValue);
+            controls.move (Control::bandLow, move.value);
+        }
+        else
+        {
+            controls.move (Control::bandLow, move.value);
+            controls.move (Control::bandHigh, move.upperValue);
+        }
+        break;
     }
 }
 
@@ -155,8 +170,8 @@ Score parseScore (const std::string& text)
         const auto kind = moveKindFromName (words[1]);
 
         if (! kind)
-            return fail ("unknown control \"" + words[1]
-                         + "\" (gain, blend, file-number, band, band-low, band-high, peak-width)");
+            return fail ("unknown control \"" + words[1] +
+                         "\" (gain, blend, file-number, band, band-low, band-high, peak-width)");
 
         const size_t valueCount = *kind == MoveKind::band ? 2 : 1;
 

@@ -16,7 +16,8 @@ int64_t frameOfMove (double seconds)
     return (int64_t) std::max (0.0, buffers) * framesPerBuffer;
 }
 
-std::vector<float> renderPlay (session::Controls& controls, const std::vector<TimedMove>& score, int64_t frames)
+std::vector<float> renderPlay (session::Controls& controls, const std::vector<TimedMove>& score,
+                               int64_t frames)
 {
     std::vector<float> out ((size_t) std::max<int64_t> (frames, 0));
     auto next = score.begin();
@@ -29,7 +30,8 @@ std::vector<float> renderPlay (session::Controls& controls, const std::vector<Ti
 
         // The window's callback plays the loop its last blend published, which is playbackLoop.
         const auto count = (unsigned long) std::min<int64_t> (framesPerBuffer, frames - start);
-        position = playFrames (playbackLoop, (double) masterGain.load(), position, out.data() + start, count, 1);
+        position =
+            playFrames (playbackLoop, (double) masterGain.load(), position, out.data() + start, count, 1);
     }
 
     return out;

@@ -15,7 +15,8 @@ int64_t frameOfMove (double seconds);
 // From the loop's start: the given frames of what the window plays after the moves that have
 // already been made on the controls, with each move of the score (in time order) made at its
 // buffer. One channel; the window plays the same on both.
-std::vector<float> renderPlay (session::Controls& controls, const std::vector<TimedMove>& score, int64_t frames);
+std::vector<float> renderPlay (session::Controls& controls, const std::vector<TimedMove>& score,
+                               int64_t frames);
 
 // The loop that plays now at the gain that plays now, `loopCount` times over.
 std::vector<float> renderPlayingLoop (int loopCount);

@@ -1,8 +1,8 @@
 // Every control at once while the sound plays: the band and the peak width moved by hand (each a
 // rebuild of all fifteen loops on the message thread) while OSC messages move the blend and the
-// file number from liblo's thread and the callback plays. Run under ThreadSanitizer, this is the
-// test of every hand-over at once; here it checks that the sound stays whole and ends on what the
-// panel last blended.
+// file number from liblo's thread and the callback plays, and a recording takes every buffer.
+// Run under ThreadSanitizer, this is the test of every hand-over at once; here it checks that the
+// sound stays whole, ends on what the panel last blended, and that the recording holds it.
 #include "AudioCapture.h"
 #include "GuiTestSupport.h"
 #include "audio/AudioOutput.h"
@@ -11,6 +11,8 @@
 #include "osc/OscServer.h"
 #include "panel/CMBComponent.h"
 #include "panel/DataSetLoading.h"
+#include "render/Recording.h"
+#include "SoundFileSupport.h"
 
 #include <gtest/gtest.h>
 #include <lo/lo.h>
@@ -58,6 +60,9 @@ TEST (PanelLiveMoves, BandPeakWidthAndOscMovesWhilePlayingKeepTheSoundWhole)
     const int32_t start = playPosition.load();
     panel->playButton->triggerClick();
     ASSERT_TRUE (guitest::runMessageLoopUntil ([] { return outputStream != nullptr; }));
+    ScratchFolder scratch;
+    render::Recording recording;
+    ASSERT_EQ (recording.start (scratch.file ("live.wav")), "");
 
     const long long handledBefore = oscMessagesHandled();
     std::atomic<bool> sending { true };
@@ -100,6 +105,7 @@ TEST (PanelLiveMoves, BandPeakWidthAndOscMovesWhilePlayingKeepTheSoundWhole)
     PlayedFrames played;
     ASSERT_TRUE (
         guitest::runMessageLoopUntil ([&played] { return played.atLeast (3 * framesPerBuffer); }, 20000));
+    ASSERT_EQ (recording.stop(), "");
     panel->stopButton->triggerClick();
     ASSERT_TRUE (guitest::runMessageLoopUntil ([] { return outputStream == nullptr; }));
     ::testing::internal::GetCapturedStdout();
@@ -122,6 +128,12 @@ TEST (PanelLiveMoves, BandPeakWidthAndOscMovesWhilePlayingKeepTheSoundWhole)
         const auto position = (size_t) ((start + (long) k) % loopLength);
         ASSERT_EQ (rec[2 * k], outputSample ((double) 0.8f, playbackLoop[position])) << "frame " << k;
     }
+
+    // The recording is what the device got while it ran: all but the last few buffers.
+    const auto recorded = soundfiletest::readSoundFile (scratch.file ("live.wav"));
+    EXPECT_GE (recorded.info.frames, (sf_count_t) frames - 8 * framesPerBuffer);
+    EXPECT_TRUE (soundfiletest::isRunOfBuffers (recorded.floats, rec, framesPerBuffer * outputChannelCount))
+        << "the recording is not a run of the buffers the device received";
 
     panel.reset();
 }

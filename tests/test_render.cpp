@@ -4,10 +4,10 @@
 #include "render/AudioFileOutput.h"
 #include "render/Moves.h"
 #include "render/Renderer.h"
+#include "SoundFileSupport.h"
 
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
-#include <sndfile.h>
 
 #include <cmath>
 #include <string>
@@ -15,34 +15,10 @@
 
 using namespace velmora;
 using namespace velmora::render;
+using namespace velmora::soundfiletest;
 
 namespace
 {
-struct FileSamples
-{
-    SF_INFO info {};
-    std::vector<float> floats; // interleaved, as libsndfile gives them
-    std::vector<int> ints;     // the same, as left-justified 32-bit integers
-};
-
-FileSamples readWithLibsndfile (const juce::File& file)
-{
-    FileSamples read;
-    SNDFILE* handle = sf_open (file.getFullPathName().toRawUTF8(), SFM_READ, &read.info);
-
-    if (handle == nullptr)
-        return read;
-
-    const auto count = (size_t) (read.info.frames * read.info.channels);
-    read.floats.resize (count);
-    read.ints.resize (count);
-    sf_readf_float (handle, read.floats.data(), read.info.frames);
-    sf_seek (handle, 0, SEEK_SET);
-    sf_readf_int (handle, read.ints.data(), read.info.frames);
-    sf_close (handle);
-    return read;
-}
-
 struct RenderFileTest : ::testing::Test
 {
     juce::TemporaryFile folder { "render-test" };
@@ -79,8 +55,9 @@ TEST (Score, ReadsTimedMovesInTimeOrderWithCommentsAndBothBandForms)
     for (size_t m = 0; m < expected.size(); ++m)
     {
         const auto& got = score.moves[m];
-        EXPECT_EQ (std::make_tuple (got.seconds, got.move.kind, got.move.value, got.move.upperValue, got.line),
-                   expected[m])
+        EXPECT_EQ (
+            std::make_tuple (got.seconds, got.move.kind, got.move.value, got.move.upperValue, got.line),
+            expected[m])
             << "move " << m;
     }
 }
@@ -91,8 +68,9 @@ TEST (Score, NamesTheLineAndWhatIsWrongWithIt)
         { "0 blend 1\n1 blend\n", "line 2: expected \"<seconds> <control> <value>\"" },
         { "x blend 1\n", "line 1: the time \"x\" is not a number of seconds from 0 on" },
         { "-1 blend 1\n", "line 1: the time \"-1\" is not a number of seconds from 0 on" },
-        { "0 volume 1\n", "line 1: unknown control \"volume\" (gain, blend, file-number, band, band-low, band-high, "
-                          "peak-width)" },
+        { "0 volume 1\n",
+          "line 1: unknown control \"volume\" (gain, blend, file-number, band, band-low, band-high, "
+          "peak-width)" },
         { "0 blend 1 2\n", "line 1: blend takes one value" },
         { "0 band 100\n", "line 1: band takes two values" },
         { "0 band 100 200 300\n", "line 1: band takes two values" },
@@ -134,18 +112,19 @@ TEST_F (RenderFileTest, EveryFormatHoldsTheFloatSamplesQuantisedByOneRule)
 {
     // Full scale both ways, values halfway between two 16-bit steps, the smallest steps, and a
     // stretch of an ordinary signal.
-    std::vector<float> signal { 1.0f, -1.0f, 0.0f, 0.5f / 32768, 1.5f / 32768, -0.5f / 32768,
-                                1.0f / 8388608, -3.0f / 8388608, 0.999999f, -0.999999f };
+    std::vector<float> signal { 1.0f,         -1.0f,         0.0f,           0.5f / 32768,
+                                1.5f / 32768, -0.5f / 32768, 1.0f / 8388608, -3.0f / 8388608,
+                                0.999999f,    -0.999999f };
 
     for (int n = 0; n < 5000; ++n)
         signal.push_back (0.8f * (float) std::sin (n * 0.0123) * (float) std::cos (n * 0.0031));
 
-    for (const auto& [name, major, subtype, bits] :
-         std::vector<std::tuple<const char*, int, int, int>> { { "wav16", SF_FORMAT_WAV, SF_FORMAT_PCM_16, 16 },
-                                                               { "wav24", SF_FORMAT_WAV, SF_FORMAT_PCM_24, 24 },
-                                                               { "wav32f", SF_FORMAT_WAV, SF_FORMAT_FLOAT, 32 },
-                                                               { "flac16", SF_FORMAT_FLAC, SF_FORMAT_PCM_16, 16 },
-                                                               { "flac", SF_FORMAT_FLAC, SF_FORMAT_PCM_24, 24 } })
+    for (const auto& [name, major, subtype, bits] : std::vector<std::tuple<const char*, int, int, int>> {
+             { "wav16", SF_FORMAT_WAV, SF_FORMAT_PCM_16, 16 },
+             { "wav24", SF_FORMAT_WAV, SF_FORMAT_PCM_24, 24 },
+             { "wav32f", SF_FORMAT_WAV, SF_FORMAT_FLOAT, 32 },
+             { "flac16", SF_FORMAT_FLAC, SF_FORMAT_PCM_16, 16 },
+             { "flac", SF_FORMAT_FLAC, SF_FORMAT_PCM_24, 24 } })
     {
         SCOPED_TRACE (name);
         const auto file = fileNamed ("out.any");
@@ -156,7 +135,7 @@ TEST_F (RenderFileTest, EveryFormatHoldsTheFloatSamplesQuantisedByOneRule)
         ASSERT_EQ (result.error, "");
         EXPECT_EQ (result.notice, "");
 
-        const auto read = readWithLibsndfile (file);
+        const auto read = readSoundFile (file.getFullPathName().toStdString());
         ASSERT_EQ (read.info.frames, (sf_count_t) signal.size());
         EXPECT_EQ (read.info.channels, 2);
         EXPECT_EQ (read.info.samplerate, 5996);
@@ -176,7 +155,8 @@ TEST_F (RenderFileTest, EveryFormatHoldsTheFloatSamplesQuantisedByOneRule)
                 if (bits == 32)
                     ASSERT_EQ (read.floats[i], signal[n]) << "frame " << n;
                 else
-                    ASSERT_EQ (read.ints[i] >> (32 - bits), expectedInt) << "frame " << n << ", " << signal[n];
+                    ASSERT_EQ (read.ints[i] >> (32 - bits), expectedInt)
+                        << "frame " << n << ", " << signal[n];
             }
         }
         file.deleteFile();
@@ -200,7 +180,8 @@ TEST_F (RenderFileTest, ResampledFilesHaveTheRightLengthNeverClipAndLoopSeamless
     std::vector<float> loop (loopLength);
 
     for (int n = 0; n < loopLength; ++n)
-        loop[(size_t) n] = (float) (0.55 * std::sin (n * 2 * M_PI * 997 / 5996) + 0.55 * std::sin (n * 2 * M_PI * 1499 / 5996 + 1));
+        loop[(size_t) n] = (float) (0.55 * std::sin (n * 2 * M_PI * 997 / 5996) +
+                                    0.55 * std::sin (n * 2 * M_PI * 1499 / 5996 + 1));
 
     std::vector<float> twoLoops (loop);
     twoLoops.insert (twoLoops.end(), loop.begin(), loop.end());
@@ -216,7 +197,7 @@ TEST_F (RenderFileTest, ResampledFilesHaveTheRightLengthNeverClipAndLoopSeamless
         const double raisedPeak = std::stod (result.notice.substr (result.notice.find (" to ") + 4));
         EXPECT_GT (raisedPeak, 1.0);
 
-        const auto read = readWithLibsndfile (file);
+        const auto read = readSoundFile (file.getFullPathName().toStdString());
         ASSERT_EQ (read.info.samplerate, rate);
         ASSERT_EQ (read.info.frames, (sf_count_t) (2 * 3 * rate)); // two three-second loops
 
@@ -228,7 +209,8 @@ TEST_F (RenderFileTest, ResampledFilesHaveTheRightLengthNeverClipAndLoopSeamless
             const double s = read.floats[2 * n];
             // The tones themselves at the new rate's sample times: no delay, no distortion.
             const double t = (double) n / rate;
-            const double tones = 0.55 * std::sin (t * 2 * M_PI * 997) + 0.55 * std::sin (t * 2 * M_PI * 1499 + 1);
+            const double tones =
+                0.55 * std::sin (t * 2 * M_PI * 997) + 0.55 * std::sin (t * 2 * M_PI * 1499 + 1);
             largestError = std::max (largestError, std::fabs (s - tones / raisedPeak));
             peak = std::max (peak, std::fabs (s));
             energy += s * s;
@@ -262,8 +244,8 @@ TEST_F (RenderFileTest, AFileThatCannotBeWrittenLeavesNothingBehind)
     {
         for (const auto* format : { "wav32f", "flac" })
         {
-            const auto result = writeAudioFile ({ target.getFullPathName().toStdString(), *fileFormatFromName (format) },
-                                                signal);
+            const auto result = writeAudioFile (
+                { target.getFullPathName().toStdString(), *fileFormatFromName (format) }, signal);
             EXPECT_EQ (result.error, reason) << format;
             EXPECT_EQ (checkWritable (target.getFullPathName().toStdString()), reason);
         }

@@ -18,11 +18,16 @@ const char* majorName (int format)
 {
     switch (format & SF_FORMAT_TYPEMASK)
     {
-        case SF_FORMAT_WAV: return "wav";
-        case SF_FORMAT_WAVEX: return "wavex";
-        case SF_FORMAT_RF64: return "rf64";
-        case SF_FORMAT_FLAC: return "flac";
-        default: return "other";
+    case SF_FORMAT_WAV:
+        return "wav";
+    case SF_FORMAT_WAVEX:
+        return "wavex";
+    case SF_FORMAT_RF64:
+        return "rf64";
+    case SF_FORMAT_FLAC:
+        return "flac";
+    default:
+        return "other";
     }
 }
 
@@ -30,11 +35,16 @@ const char* subtypeName (int format)
 {
     switch (format & SF_FORMAT_SUBMASK)
     {
-        case SF_FORMAT_PCM_16: return "pcm16";
-        case SF_FORMAT_PCM_24: return "pcm24";
-        case SF_FORMAT_PCM_32: return "pcm32";
-        case SF_FORMAT_FLOAT: return "float";
-        default: return "other";
+    case SF_FORMAT_PCM_16:
+        return "pcm16";
+    case SF_FORMAT_PCM_24:
+        return "pcm24";
+    case SF_FORMAT_PCM_32:
+        return "pcm32";
+    case SF_FORMAT_FLOAT:
+        return "float";
+    default:
+        return "other";
     }
 }
 } // namespace
@@ -69,8 +79,9 @@ int main (int argc, char** argv)
 
     FILE* out = std::fopen (argv[2], "wb");
 
-    if (out == nullptr || std::fwrite (samples.data(), sizeof (float), samples.size(), out) != samples.size()
-        || std::fclose (out) != 0)
+    if (out == nullptr ||
+        std::fwrite (samples.data(), sizeof (float), samples.size(), out) != samples.size() ||
+        std::fclose (out) != 0)
     {
         std::fprintf (stderr, "audio_file_samples: cannot write %s\n", argv[2]);
         return 1;

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+namespace velmora
+{
+// Hands what the audio callback plays to a recording, without a lock, a wait or an allocation on
+// the callback's side: a ring of one channel's samples (both channels play the same), filled by
+// the callback and emptied by the recording's writer thread. What does not fit is dropped whole
+// and counted, never waited for.
+class RecordingTap
+{
+public:
+    static constexpr size_t capacity = 1 << 16; // samples: eleven seconds of sound
+
+    // Audio callback only: offers one buffer as played, interleaved.
+    void offer (const float* interleaved, unsigned long frames, int channels) noexcept;
+
+    // The recording's writer thread only: takes up to `most` samples, oldest first; returns how many.
+    size_t take (float* destination, size_t most) noexcept;
+
+    // Message thread. open() starts taking what plays from the next buffer on; close() stops it
+    // and returns once no callback is inside offer(), so the ring then holds everything played
+    // before it, and nothing later.
+    void open() noexcept;
+    void close() noexcept;
+
+    // Samples dropped since open() because the ring was full.
+    uint64_t samplesDropped() const noexcept { return dropped.load(); }
+
+private:
+    float ring[capacity] = {};
+    std::atomic<uint64_t> written { 0 }; // only the callback moves it
+    std::atomic<uint64_t> read { 0 };    // only the writer thread moves it, or open() while closed
+    std::atomic<uint64_t> dropped { 0 };
+    std::atomic<bool> isOpen { false };
+    std::atomic<int> offering { 0 }; // callbacks inside offer()
+};
+
+// The one tap, which the audio callback offers every buffer to.
+extern RecordingTap recordingTap;
+} // namespace velmora

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+// The two writers of audio files: WAV through JUCE's writer, FLAC through libsndfile (Debian's JUCE
+// is built without FLAC). Each takes mono pieces and writes them to both channels, as the window
+// plays them, and tells when the file system refused them.
+namespace velmora::render
+{
+// An integer format's sample for a float sample: rounded to the nearest step of 2^-(bits-1) and
+// held within the format's range (1.0 becomes the largest value). No dither, so the same render
+// always gives the same file.
+int32_t quantise (float sample, int bits);
+
+class SampleWriter
+{
+public:
+    virtual ~SampleWriter() = default;
+
+    // False once anything could not be written; the file is then of no use.
+    virtual bool write (const float* mono, size_t count) = 0;
+
+    // Completes the file; empty when everything reached it, else why not.
+    virtual std::string finish() = 0;
+};
+
+// Why writing a file failed, for a message: "the disk is full" when its volume has no room left,
+// otherwise the reason the writer gave, or a general one.
+std::string whyNotWritten (const juce::File& file, const std::string& reason);
+
+// A 16- or 24-bit integer or (bits 32) float WAV file, or a 16- or 24-bit FLAC file, at the rate.
+std::unique_ptr<SampleWriter> makeWavWriter (const juce::File& file, int rate, int bits);
+std::unique_ptr<SampleWriter> makeFlacWriter (const juce::File& file, int rate, int bits);
+} // namespace velmora::render

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <juce_events/juce_events.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace velmora::render
+{
+// Records exactly what the audio callback plays (engine/RecordingTap) into a 32-bit float WAV file
+// at 5996 Hz, on a writer thread of its own; the callback never waits for it. The file is written
+// beside its name and takes the name when the recording stops. If the file system refuses the
+// file (a full disk, a folder gone), the recording stops by itself, the unfinished file is removed
+// and `whenStoppedByItself` is told why, on the message thread; the sound plays on.
+//
+// Message thread only, apart from the writer thread it owns. One recording at a time: the tap is
+// the callback's one.
+class Recording : private juce::AsyncUpdater
+{
+public:
+    Recording();
+    ~Recording() override; // stops a running recording as stop() does
+
+    // Starts recording into the file. Empty when it runs, else why not.
+    std::string start (const std::string& path);
+
+    // Stops, writes what is still on its way and gives the file its name. Empty when the file is
+    // complete, else why not (the unfinished file is then gone).
+    std::string stop();
+
+    bool isRunning() const noexcept { return writer != nullptr; }
+    const std::string& path() const noexcept { return target; }
+
+    std::function<void (const std::string& why)> whenStoppedByItself;
+
+private:
+    class Writer;
+    std::unique_ptr<Writer> writer;
+    std::string target;
+
+    void handleAsyncUpdate() override;
+};
+} // namespace velmora::render
