@@ -72,7 +72,8 @@ std::optional<int> handleCommandLine (int argc, const char* const* argv, std::st
     if (folders.empty())
         return std::nullopt;
 
-    const auto dir = juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (folders[0].c_str()));
+    const auto dir =
+        juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (folders[0].c_str()));
 
     if (! dir.isDirectory())
         return refuse ("no data folder \"" + folders[0] + "\"");

@@ -116,7 +116,8 @@ RenderOptions parse (const std::vector<std::string>& given)
             const double s = args.numberOf (word);
 
             if (! (s > 0.0 && s <= longestRender))
-                throw Refusal { "--seconds must be above 0 and at most " + std::to_string ((int) longestRender) };
+                throw Refusal { "--seconds must be above 0 and at most " +
+                                std::to_string ((int) longestRender) };
 
             options.seconds = s;
         }
@@ -155,7 +156,9 @@ RenderOptions parse (const std::vector<std::string>& given)
             const double hz = args.numberOf (word);
 
             if (! (hz == render::nativeRate || (hz >= 8000.0 && hz <= 192000.0 && hz == std::floor (hz))))
-                throw Refusal { "--rate must be 5996 (the native rate) or a whole number from 8000 to 192000" };
+                throw Refusal {
+                    "--rate must be 5996 (the native rate) or a whole number from 8000 to 192000"
+                };
 
             options.rate = (int) hz;
         }
@@ -171,8 +174,8 @@ RenderOptions parse (const std::vector<std::string>& given)
         throw Refusal { "no data folder given (see velmora render --help)" };
 
     if (positional.size() > 1)
-        throw Refusal { "one data folder, not " + std::to_string (positional.size()) + ": \"" + positional[1]
-                        + "\" is one too many" };
+        throw Refusal { "one data folder, not " + std::to_string (positional.size()) + ": \"" +
+                        positional[1] + "\" is one too many" };
 
     if (options.output.empty())
         throw Refusal { "no output file: give -o OUT" };
@@ -192,7 +195,8 @@ RenderOptions parse (const std::vector<std::string>& given)
 
 render::Score readScore (const std::string& path)
 {
-    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (path.c_str()));
+    const auto file =
+        juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (path.c_str()));
     juce::MemoryBlock bytes;
 
     if (! file.existsAsFile() || ! file.loadFileAsData (bytes))
@@ -222,15 +226,18 @@ int64_t framesToRender (const RenderOptions& options, const std::vector<render::
 int run (const RenderOptions& options)
 {
     const auto score = options.scoreFile.empty() ? render::Score {} : readScore (options.scoreFile);
-    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (options.folder.c_str()));
+    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (
+        juce::String::fromUTF8 (options.folder.c_str()));
 
     if (! folder.isDirectory())
         throw Refusal { "no data folder \"" + options.folder + "\"" };
 
     // A folder without any of the files is a mistake to name in one line, not fifteen.
     if (std::none_of (std::begin (dataFileSuffixes), std::end (dataFileSuffixes),
-                      [&] (const char* suffix) { return juce::File (folder.getFullPathName() + suffix).existsAsFile(); }))
-        throw Refusal { "\"" + options.folder + "\" holds none of the data files conf1_min.dat ... conf5_max.dat" };
+                      [&] (const char* suffix)
+                      { return juce::File (folder.getFullPathName() + suffix).existsAsFile(); }))
+        throw Refusal { "\"" + options.folder +
+                        "\" holds none of the data files conf1_min.dat ... conf5_max.dat" };
 
     render::AudioFileRequest request;
     request.path = options.output;
@@ -244,8 +251,9 @@ int run (const RenderOptions& options)
 
     for (const auto& move : score.moves)
         if (render::frameOfMove (move.seconds) >= frames)
-            std::fprintf (stderr, "velmora render: the score's line %d comes after the render's end; it is not heard\n",
-                          move.line);
+            std::fprintf (
+                stderr, "velmora render: the score's line %d comes after the render's end; it is not heard\n",
+                move.line);
 
     if (options.quiet)
         std::fflush (stdout), std::freopen ("/dev/null", "w", stdout);
