@@ -36,7 +36,8 @@ inline SoundFile readSoundFile (const std::string& path)
 
 // Whether the samples are one run of whole buffers (of framesPerBuffer stereo frames) of what was
 // played, bit for bit.
-inline bool isRunOfBuffers (const std::vector<float>& samples, const std::vector<float>& played, size_t bufferSamples)
+inline bool isRunOfBuffers (const std::vector<float>& samples, const std::vector<float>& played,
+                            size_t bufferSamples)
 {
     for (size_t start = 0; start + samples.size() <= played.size(); start += bufferSamples)
         if (std::equal (samples.begin(), samples.end(), played.begin() + (long) start))

@@ -113,8 +113,8 @@ TEST_F (RecordingTest, AFullDiskStopsTheRecordingCleanlyAndTheSoundPlaysOn)
     const auto full = scratch.file ("full");
     ASSERT_EQ (mkdir (full.c_str(), 0700), 0);
 
-    if (unshare (CLONE_NEWNS) != 0 || mount (nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
-        || mount ("tmpfs", full.c_str(), "tmpfs", 0, "size=64k") != 0)
+    if (unshare (CLONE_NEWNS) != 0 || mount (nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount ("tmpfs", full.c_str(), "tmpfs", 0, "size=64k") != 0)
         GTEST_SKIP() << "no private mount here for a tiny file system";
 
     render::Recording recording;
