@@ -1,6 +1,9 @@
 // The render's parts without a window: scores, when a move is heard, and the audio files, read
 // back with libsndfile (not our code).
 #include "engine/EngineConstants.h"
+#include "engine/EngineState.h"
+#include "engine/OutputSample.h"
+#include "render/Export.h"
 #include "render/AudioFileOutput.h"
 #include "render/Moves.h"
 #include "render/Renderer.h"
@@ -253,4 +256,26 @@ TEST_F (RenderFileTest, AFileThatCannotBeWrittenLeavesNothingBehind)
 
     EXPECT_EQ (folder.getFile().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1)
         << "something was left in the folder";
+}
+
+TEST_F (RenderFileTest, AnExportIsThePlayingLoopAtTheGainThatPlaysRepeatedSeamlessly)
+{
+    // A loop of distinct samples, some beyond what the device may be sent, at gain 0.7.
+    for (int i = 0; i < loopLength; ++i)
+        playbackLoop[i] = std::sin (i * 0.003) * 1.2;
+
+    masterGain.store (0.7f);
+    const auto file = fileNamed ("export.wav").getFullPathName().toStdString();
+    ASSERT_EQ (exportPlayingLoop (file, 3, nativeRate).error, "");
+
+    const auto read = readSoundFile (file);
+    ASSERT_EQ (read.info.frames, 3 * loopLength);
+
+    for (int n = 0; n < 3 * loopLength; ++n)
+        ASSERT_EQ (read.floats[2 * (size_t) n], outputSample (0.7f, playbackLoop[n % loopLength]))
+            << "frame " << n;
+
+    EXPECT_NE (suggestedRecordingPath (juce::Time (2026, 11, 16, 13, 15, 0))
+                   .find ("/Velmora/velmora-2026-12-16-131500.wav"),
+               std::string::npos);
 }
