@@ -14,8 +14,8 @@ namespace velmora::render
 // file (a full disk, a folder gone), the recording stops by itself, the unfinished file is removed
 // and `whenStoppedByItself` is told why, on the message thread; the sound plays on.
 //
-// Message thread only, apart from the writer thread it owns. One recording at a time: the tap is
-// the callback's one.
+// Message thread only (JUCE's message loop must exist), apart from the writer thread it owns. One recording
+// at a time: the tap is the callback's one.
 class Recording : private juce::AsyncUpdater
 {
 public:

@@ -28,6 +28,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE (device.ready()) << "PulseAudio did not come up:\n" << device.serverLog();
+        // The recording reports through the message loop, which exists before any thread that
+        // posts to it, as in the program.
+        juce::MessageManager::getInstance();
         CapturedOutput out (1);
         initialiseAudio();
         ASSERT_NE (outputParameters.device, paNoDevice);
