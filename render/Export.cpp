@@ -2,12 +2,24 @@
 
 #include "Renderer.h"
 
+#include <algorithm>
+
 namespace velmora::render
 {
-AudioFileResult exportPlayingLoop (const std::string& path, int loopCount, int rate)
+std::vector<float> playingLoop()
 {
-    AudioFileRequest request { path, fileFormatForPath (path), rate, true };
-    return writeAudioFile (request, renderPlayingLoop (loopCount));
+    return renderPlayingLoop (1);
+}
+
+AudioFileResult exportLoop (const std::string& path, const std::vector<float>& loop, int loopCount, int rate)
+{
+    std::vector<float> samples;
+    samples.reserve (loop.size() * (size_t) std::max (loopCount, 0));
+
+    for (int n = 0; n < loopCount; ++n)
+        samples.insert (samples.end(), loop.begin(), loop.end());
+
+    return writeAudioFile ({ path, fileFormatForPath (path), rate, true }, samples);
 }
 
 std::string suggestedRecordingPath (juce::Time now)

@@ -266,7 +266,9 @@ TEST_F (RenderFileTest, AnExportIsThePlayingLoopAtTheGainThatPlaysRepeatedSeamle
 
     masterGain.store (0.7f);
     const auto file = fileNamed ("export.wav").getFullPathName().toStdString();
-    ASSERT_EQ (exportPlayingLoop (file, 3, nativeRate).error, "");
+    const auto loop = playingLoop();
+    masterGain.store (0.1f); // what was taken is exported, whatever moves afterwards
+    ASSERT_EQ (exportLoop (file, loop, 3, nativeRate).error, "");
 
     const auto read = readSoundFile (file);
     ASSERT_EQ (read.info.frames, 3 * loopLength);
