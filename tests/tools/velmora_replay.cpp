@@ -5,8 +5,10 @@
 //   velmora_replay <data folder> <output folder> <move>...
 //
 // Moves, applied in order: "load" (the folder is the data folder), "master <value>",
-// "blend <value>" and "file <value>", where a value is what the slider is set to, before the
-// slider snaps and clamps it (an OSC file number arrives already truncated).
+// "blend <value>", "file <value>", "peakwidth <value>", "bandlow <value>" and "bandhigh <value>"
+// (the band's lower and upper thumb), where a value is what the slider is set to, before the
+// slider snaps and clamps it (an OSC file number arrives already truncated). A thumb is set the
+// way a drag sets it: one that would pass the other pushes it along.
 //
 // Standard output receives exactly what the engine prints: the analysis lines of each load.
 // For move k the output folder receives played-<k>.f32, one loop of what the audio callback
@@ -76,6 +78,25 @@ struct TwoValueSliderModel
         high = v;
         return changed;
     }
+
+    // A drag of one thumb past the other moves both.
+    bool dragLow (double v)
+    {
+        v = range.snap (v);
+        const bool changed = v != low || v > high;
+        high = std::fmax (high, v);
+        low = v;
+        return changed;
+    }
+
+    bool dragHigh (double v)
+    {
+        v = range.snap (v);
+        const bool changed = v != high || v < low;
+        low = std::fmin (low, v);
+        high = v;
+        return changed;
+    }
 };
 
 enum class Control
@@ -83,7 +104,8 @@ enum class Control
     master,
     band,
     blend,
-    fileNumber
+    fileNumber,
+    peakWidth
 };
 
 struct Panel
@@ -125,6 +147,8 @@ struct Panel
             session::moveMaster (master.value);
         else if (control == Control::band)
             session::moveBand (band.low, band.high, fileNumber.value, blend.value);
+        else if (control == Control::peakWidth)
+            session::movePeakWidth (peakWidth.value, fileNumber.value, blend.value);
         else
             session::moveSelection (fileNumber.value, blend.value);
     }
@@ -149,10 +173,20 @@ struct Panel
 
     void move (Control control, double value)
     {
-        auto& slider = control == Control::master ? master : (control == Control::blend ? blend : fileNumber);
+        auto& slider =
+            control == Control::master
+                ? master
+                : (control == Control::blend ? blend
+                                             : (control == Control::fileNumber ? fileNumber : peakWidth));
 
         if (slider.set (value))
             sliderValueChanged (control);
+    }
+
+    void moveBand (bool lowerThumb, double value)
+    {
+        if (lowerThumb ? band.dragLow (value) : band.dragHigh (value))
+            sliderValueChanged (Control::band);
     }
 };
 
@@ -188,8 +222,10 @@ bool writePlayedLoop (const std::string& file)
 
 int usage()
 {
-    std::fprintf (stderr, "usage: velmora_replay <data folder> <output folder> "
-                          "[load | master <v> | blend <v> | file <v>]...\n");
+    std::fprintf (
+        stderr,
+        "usage: velmora_replay <data folder> <output folder> "
+        "[load | master <v> | blend <v> | file <v> | peakwidth <v> | bandlow <v> | bandhigh <v>]...\n");
     return 2;
 }
 } // namespace
@@ -224,11 +260,19 @@ int main (int argc, char** argv)
                 return 1;
             }
         }
-        else if ((move == "master" || move == "blend" || move == "file") && a + 1 < argc)
+        else if ((move == "master" || move == "blend" || move == "file" || move == "peakwidth") &&
+                 a + 1 < argc)
         {
             const auto control =
-                move == "master" ? Control::master : (move == "blend" ? Control::blend : Control::fileNumber);
+                move == "master"
+                    ? Control::master
+                    : (move == "blend" ? Control::blend
+                                       : (move == "file" ? Control::fileNumber : Control::peakWidth));
             panel.move (control, std::strtod (argv[++a], nullptr));
+        }
+        else if ((move == "bandlow" || move == "bandhigh") && a + 1 < argc)
+        {
+            panel.moveBand (move == "bandlow", std::strtod (argv[++a], nullptr));
         }
         else
         {
