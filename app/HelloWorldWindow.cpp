@@ -9,9 +9,23 @@ HelloWorldWindow::HelloWorldWindow()
 {
     // The panel's constructor brings up audio, remote control and the transform buffers
     // before the window is shown.
-    setContentOwned (new CMBComponent(), true);
+    panel = new CMBComponent();
+    setContentOwned (panel, true);
+
+    auto& commands = panel->getCommandManager();
+
+    if (auto* application = juce::JUCEApplication::getInstance())
+        commands.registerAllCommandsForTarget (application);
+
+    addKeyListener (commands.getKeyMappings());
+
     centreWithSize (getWidth(), getHeight());
     setVisible (true);
+}
+
+HelloWorldWindow::~HelloWorldWindow()
+{
+    removeKeyListener (panel->getCommandManager().getKeyMappings());
 }
 
 void HelloWorldWindow::closeButtonPressed()

@@ -4,16 +4,23 @@
 
 namespace velmora
 {
+class CMBComponent;
+
 // Velmora's one main window. Its content, the control panel, lives exactly as long as it does.
+// The window hears every key that nothing inside it used and hands it to the panel's command
+// manager, which also knows the application's Quit (Ctrl+Q). It shows the controls' tooltips.
 class HelloWorldWindow : public juce::DocumentWindow
 {
 public:
     HelloWorldWindow();
-    ~HelloWorldWindow() override = default;
+    ~HelloWorldWindow() override;
 
     void closeButtonPressed() override;
 
 private:
+    CMBComponent* panel = nullptr;
+    juce::TooltipWindow tooltips;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HelloWorldWindow)
 };
 } // namespace velmora

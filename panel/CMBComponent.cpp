@@ -2,6 +2,9 @@
 
 #include "OldSchoolLook.h"
 #include "DataSetLoading.h"
+#include "FocusMark.h"
+#include "PanelCommands.h"
+#include "RememberedFolder.h"
 #include "audio/AudioOutput.h"
 #include "engine/EngineState.h"
 #include "osc/OscServer.h"
@@ -29,16 +32,16 @@ static_assert (session::blendRange.end == settingsPerConfiguration - 1);
 
 CMBComponent::CMBComponent()
 {
-    playButton = makeButton ("play button", "Play");
-    stopButton = makeButton ("stop button", "Stop");
+    playButton = makeButton ("play button", "Play", controls::play);
+    stopButton = makeButton ("stop button", "Stop", controls::stop);
     statusLabel = makeLabel ("new label", {}, 15.0f, azure);
-    masterSlider = makeSlider ("new slider", session::masterRange, juce::Slider::LinearVertical,
+    masterSlider = makeSlider ("new slider", controls::master, session::masterRange, juce::Slider::LinearVertical,
                                juce::Slider::NoTextBox);
     masterLabel = makeLabel ("new label", "master", 14.3f, azure);
-    blendSlider = makeSlider ("osc slider", session::blendRange, juce::Slider::LinearHorizontal,
+    blendSlider = makeSlider ("osc slider", controls::blend, session::blendRange, juce::Slider::LinearHorizontal,
                               juce::Slider::NoTextBox);
-    fileNumberSlider = makeSlider ("osd omv", session::fileNumberRange, juce::Slider::IncDecButtons,
-                                   juce::Slider::TextBoxLeft);
+    fileNumberSlider = makeSlider ("osd omv", controls::fileNumber, session::fileNumberRange,
+                                   juce::Slider::IncDecButtons, juce::Slider::TextBoxLeft);
     fileNumberLabel = makeLabel ("omV label", "omega vacuum\nfile number", 15.0f, azure);
     configLabel = makeLabel ("new label", "omega baryon\nconfig:", 15.0f, azure);
     configMark1 = makeLabel ("new label", "1", 15.0f, azure);
@@ -46,11 +49,11 @@ CMBComponent::CMBComponent()
     configMark3 = makeLabel ("new label", "3", 15.0f, azure);
     // The range comes before the two-value style, so both thumbs keep their start value 0,
     // below the range, until the first load or a move by hand.
-    bandSlider = makeSlider ("new slider", session::bandRange, juce::Slider::TwoValueVertical,
+    bandSlider = makeSlider ("new slider", controls::band, session::bandRange, juce::Slider::TwoValueVertical,
                              juce::Slider::NoTextBox);
     bandLabel = makeLabel ("new label", "bpf", 14.3f, azure);
-    peakWidthSlider = makeSlider ("db slider", session::peakWidthRange, juce::Slider::LinearVertical,
-                                  juce::Slider::NoTextBox);
+    peakWidthSlider = makeSlider ("db slider", controls::peakWidth, session::peakWidthRange,
+                                  juce::Slider::LinearVertical, juce::Slider::NoTextBox);
     peakWidthLabel = makeLabel ("new label", "peak bw", 14.3f, azure);
     peakWidthTopLabel = makeLabel ("new label", "small", 14.3f, azure);
     peakWidthBottomLabel = makeLabel ("new label", "large", 14.3f, azure);
@@ -70,14 +73,33 @@ CMBComponent::CMBComponent()
     axisTick2500 = makeLabel ("new label", tick, 15.0f, white);
     axisLabel500 = makeLabel ("new label", "500", 15.0f, white);
     axisTick500 = makeLabel ("new label", tick, 15.0f, white);
-    loadButton = makeButton ("play button", "Load"); // same name as Play: buttons are told apart by pointer
+    // Same name as Play: buttons are told apart by pointer.
+    loadButton = makeButton ("play button", "Load", controls::load);
 
     spectrumCanvas = std::make_unique<MyOpenGLCanvas>();
     spectrumView = spectrumCanvas.get();
     addChild (*spectrumCanvas);
+    describe (*spectrumCanvas, controls::spectrumView);
 
     installOldSchoolLookAndFeel();
     setSize (700, 340);
+
+    // The keyboard: the sliders take the focus too, and their keys move them as the mouse does.
+    // The explicit order tells JUCE (and assistive technology) the same order that Tab follows.
+    const auto keyboardControls = controlsInVisualOrder();
+
+    for (size_t i = 0; i < keyboardControls.size(); ++i)
+        keyboardControls[i]->setExplicitFocusOrder ((int) i + 1);
+
+    for (auto* slider : { masterSlider.get(), blendSlider.get(), fileNumberSlider.get(), bandSlider.get(),
+                          peakWidthSlider.get() })
+    {
+        slider->setWantsKeyboardFocus (true);
+        slider->addKeyListener (&sliderKeys);
+    }
+
+    focusMark = std::make_unique<FocusMark> (*this, keyboardControls);
+    commands = std::make_unique<PanelCommands> (*this, keyboardControls, *focusMark);
 
     remoteFileNumberSlider = fileNumberSlider.get();
     remoteBlendSlider = blendSlider.get();
@@ -99,6 +121,9 @@ CMBComponent::~CMBComponent()
 {
     // Remote control stops first, so that no OSC message can reach a slider that is going.
     stopOscServer();
+
+    commands.reset();
+    focusMark.reset();
 
     playButton.reset();
     stopButton.reset();
@@ -147,6 +172,11 @@ CMBComponent::~CMBComponent()
 void CMBComponent::paint (juce::Graphics& g)
 {
     g.fillAll (panelBackground);
+}
+
+void CMBComponent::paintOverChildren (juce::Graphics& g)
+{
+    focusMark->paint (g);
 }
 
 void CMBComponent::resized()
@@ -204,14 +234,55 @@ void CMBComponent::buttonClicked (juce::Button* button)
     {
         statusLabel->setText ("loading data files...", juce::dontSendNotification);
 
+        // The browser opens in the folder loaded last, or where it always opened without one.
         juce::File folder;
-        juce::FileChooser chooser ("choose data folder...", juce::File(), "*", true);
+        juce::FileChooser chooser ("choose data folder...", rememberedDataFolder(), "*", true);
 
         if (chooser.browseForDirectory())
             folder = chooser.getResult();
 
-        loadDataSet (*this, folder);
+        loadFolder (folder);
     }
+}
+
+void CMBComponent::playOrStop()
+{
+    buttonClicked (outputStream != nullptr ? stopButton.get() : playButton.get());
+}
+
+bool CMBComponent::isInterestedInFileDrag (const juce::StringArray& files)
+{
+    return ! files.isEmpty() && juce::File::isAbsolutePath (files[0]);
+}
+
+void CMBComponent::filesDropped (const juce::StringArray& files, int, int)
+{
+    if (! isInterestedInFileDrag (files))
+        return;
+
+    const juce::File dropped (files[0]);
+    statusLabel->setText ("loading data files...", juce::dontSendNotification);
+    loadFolder (dropped.isDirectory() ? dropped : dropped.getParentDirectory());
+}
+
+// The one way in for a chosen or dropped folder (an empty one: the browser was cancelled).
+void CMBComponent::loadFolder (const juce::File& folder)
+{
+    if (folder != juce::File())
+        rememberDataFolder (folder);
+
+    loadDataSet (*this, folder);
+}
+
+std::vector<juce::Component*> CMBComponent::controlsInVisualOrder() const
+{
+    return { masterSlider.get(),     peakWidthSlider.get(), bandSlider.get(), blendSlider.get(),
+             fileNumberSlider.get(), loadButton.get(),      playButton.get(), stopButton.get() };
+}
+
+juce::ApplicationCommandManager& CMBComponent::getCommandManager() noexcept
+{
+    return commands->getCommandManager();
 }
 
 void CMBComponent::sliderValueChanged (juce::Slider* slider)
@@ -236,10 +307,12 @@ void CMBComponent::addChild (juce::Component& child)
 }
 
 std::unique_ptr<juce::TextButton> CMBComponent::makeButton (const juce::String& name,
-                                                            const juce::String& text)
+                                                            const juce::String& text,
+                                                            const ControlDescription& description)
 {
     auto button = std::make_unique<juce::TextButton> (name, juce::String());
     addChild (*button);
+    describe (*button, description);
     button->setButtonText (text);
     button->addListener (this);
     return button;
@@ -260,12 +333,14 @@ std::unique_ptr<juce::Label> CMBComponent::makeLabel (const juce::String& name, 
 }
 
 std::unique_ptr<juce::Slider> CMBComponent::makeSlider (const juce::String& name,
+                                                        const ControlDescription& description,
                                                         const session::ControlRange& range,
                                                         juce::Slider::SliderStyle style,
                                                         juce::Slider::TextEntryBoxPosition textBox)
 {
     auto slider = std::make_unique<juce::Slider> (name);
     addChild (*slider);
+    describe (*slider, description); // before the style makes the slider's text box and buttons
     slider->setRange (range.start, range.end, range.interval);
     slider->setSliderStyle (style);
     slider->setTextBoxStyle (textBox, false, 80, 20);

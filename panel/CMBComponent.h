@@ -1,25 +1,53 @@
 #pragma once
 
+#include "ControlDescriptions.h"
+#include "SliderKeys.h"
 #include "session/Controls.h"
 #include "view/MyOpenGLCanvas.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <vector>
+
 namespace velmora
 {
+class FocusMark;
+class PanelCommands;
+
 // The one component in the main window: every control, the status line and the spectrum
 // view, at fixed positions. Its constructor brings up the rest of the system (audio, remote
 // control, transform buffers) and its destructor takes it down again.
-class CMBComponent : public juce::Component, public juce::Button::Listener, public juce::Slider::Listener
+//
+// It also answers the keyboard (see PanelCommands and SliderKeys) and takes data folders dropped
+// on it.
+class CMBComponent : public juce::Component,
+                     public juce::Button::Listener,
+                     public juce::Slider::Listener,
+                     public juce::FileDragAndDropTarget
 {
 public:
     CMBComponent();
     ~CMBComponent() override;
 
     void paint (juce::Graphics& g) override;
+    void paintOverChildren (juce::Graphics& g) override;
     void resized() override;
     void buttonClicked (juce::Button* button) override;
     void sliderValueChanged (juce::Slider* slider) override;
+
+    // What Play does when nothing plays, and what Stop does when something does.
+    void playOrStop();
+
+    // A folder, or any file in one: that folder is loaded as the browser loads the one it gives.
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
+
+    // The controls that take the keyboard focus, in the order of their places on the panel: top to
+    // bottom, then left to right. Tab visits them in this order.
+    std::vector<juce::Component*> controlsInVisualOrder() const;
+
+    // The panel's commands and the key mappings that invoke them; the window listens to these.
+    juce::ApplicationCommandManager& getCommandManager() noexcept;
 
     // Children, in order of creation. Other parts of the program reach the status line
     // and the sliders through these.
@@ -64,12 +92,19 @@ public:
 
 private:
     std::unique_ptr<MyOpenGLCanvas> spectrumCanvas;
+    SliderKeys sliderKeys;
+    std::unique_ptr<FocusMark> focusMark;
+    std::unique_ptr<PanelCommands> commands;
+
+    void loadFolder (const juce::File& folder);
 
     void addChild (juce::Component& child);
-    std::unique_ptr<juce::TextButton> makeButton (const juce::String& name, const juce::String& text);
+    std::unique_ptr<juce::TextButton> makeButton (const juce::String& name, const juce::String& text,
+                                                  const ControlDescription& description);
     std::unique_ptr<juce::Label> makeLabel (const juce::String& name, const juce::String& text,
                                             float fontHeight, juce::Colour textColour);
-    std::unique_ptr<juce::Slider> makeSlider (const juce::String& name, const session::ControlRange& range,
+    std::unique_ptr<juce::Slider> makeSlider (const juce::String& name, const ControlDescription& description,
+                                              const session::ControlRange& range,
                                               juce::Slider::SliderStyle style,
                                               juce::Slider::TextEntryBoxPosition textBox);
 

@@ -98,7 +98,6 @@ void expectChildMatches (juce::Component& child, const ExpectedChild& expected, 
         auto* button = dynamic_cast<juce::TextButton*> (&child);
         ASSERT_NE (button, nullptr);
         EXPECT_EQ (button->getButtonText(), juce::String (expected.text));
-        EXPECT_TRUE (button->getTooltip().isEmpty());
         break;
     }
     case Kind::label:
@@ -194,6 +193,73 @@ TEST_F (PanelTest, SlidersHaveTheirRangesStylesTextBoxesAndStartValues)
     // The band got its range before its two-value style, so both thumbs still stand at 0.
     EXPECT_EQ (panel->bandSlider->getMinValue(), 0.0);
     EXPECT_EQ (panel->bandSlider->getMaxValue(), 0.0);
+}
+
+TEST_F (PanelTest, EveryControlSaysWhatItDoesInATooltipAndToAssistiveTechnology)
+{
+    struct ExpectedControl
+    {
+        juce::Component* control;
+        const char* title;
+        const char* describes; // a phrase of the user guide's description
+    };
+
+    const ExpectedControl controls[] = {
+        { panel->masterSlider.get(), "master", "Loudness, 0 to 1." },
+        { panel->peakWidthSlider.get(), "peak bw", "How wide a band around each spectral peak is kept" },
+        { panel->bandSlider.get(), "bpf", "only bins between the lower and the upper thumb sound" },
+        { panel->blendSlider.get(), "omega baryon config", "The blend position, 0 to 2." },
+        { panel->fileNumberSlider.get(), "omega vacuum file number", "The configuration, 1 to 5." },
+        { panel->loadButton.get(), "Load", "Opens a folder browser" },
+        { panel->playButton.get(), "Play", "Starts the sound" },
+        { panel->stopButton.get(), "Stop", "Stops the sound at once" },
+    };
+
+    // JUCE gives a component its accessibility handler once it is on the screen.
+    panel->addToDesktop (0);
+    panel->setVisible (true);
+
+    // The same controls, in the same order, are the ones the keyboard visits.
+    ASSERT_EQ (panel->controlsInVisualOrder().size(), std::size (controls));
+
+    for (size_t i = 0; i < std::size (controls); ++i)
+    {
+        const auto& expected = controls[i];
+        auto& control = *expected.control;
+        SCOPED_TRACE (expected.title);
+
+        EXPECT_EQ (panel->controlsInVisualOrder()[i], &control);
+        EXPECT_EQ (control.getExplicitFocusOrder(), (int) i + 1);
+        EXPECT_TRUE (control.getWantsKeyboardFocus());
+
+        auto* tooltipClient = dynamic_cast<juce::TooltipClient*> (&control);
+        ASSERT_NE (tooltipClient, nullptr);
+        EXPECT_TRUE (tooltipClient->getTooltip().startsWith (control.getDescription()));
+        EXPECT_TRUE (control.getDescription().contains (expected.describes));
+
+        auto* accessibility = control.getAccessibilityHandler();
+        ASSERT_NE (accessibility, nullptr);
+        EXPECT_FALSE (accessibility->isIgnored());
+        EXPECT_EQ (accessibility->getTitle(), juce::String (expected.title));
+        EXPECT_EQ (accessibility->getDescription(), control.getDescription());
+        EXPECT_TRUE (accessibility->getHelp().isNotEmpty());
+    }
+
+    // The file number's box and buttons show their slider's tooltip too.
+    int parts = 0;
+
+    for (auto* part : panel->fileNumberSlider->getChildren())
+        if (auto* tooltipClient = dynamic_cast<juce::TooltipClient*> (part))
+        {
+            EXPECT_EQ (tooltipClient->getTooltip(), panel->fileNumberSlider->getTooltip());
+            ++parts;
+        }
+
+    EXPECT_EQ (parts, 3);
+
+    auto* view = panel->getSpectrumCanvas()->getAccessibilityHandler();
+    ASSERT_NE (view, nullptr);
+    EXPECT_EQ (view->getTitle(), juce::String ("spectrum view"));
 }
 
 TEST_F (PanelTest, OldSchoolLookIsTheDefaultLook)

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <vector>
+
+namespace velmora
+{
+// An outline around the control that has the keyboard focus, shown once the keyboard has moved
+// the focus (Tab, Shift+Tab) and until the mouse is next pressed in the panel: someone using the
+// mouse sees the panel exactly as it always looked. The panel paints it over its children.
+class FocusMark : private juce::FocusChangeListener, private juce::MouseListener
+{
+public:
+    FocusMark (juce::Component& panel, std::vector<juce::Component*> controls);
+    ~FocusMark() override;
+
+    // The keyboard moved the focus: mark the focused control from now on.
+    void showFromNowOn();
+
+    // The control the mark is around, or null while none is marked.
+    juce::Component* getMarkedControl() const noexcept { return marked; }
+
+    void paint (juce::Graphics& g) const;
+
+    // The control in the list that holds the focus itself or through one of its parts, or null.
+    juce::Component* findFocusedControl() const;
+
+private:
+    void globalFocusChanged (juce::Component*) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void update();
+    static juce::Rectangle<int> areaAround (const juce::Component& control);
+
+    juce::Component& panel;
+    const std::vector<juce::Component*> controls;
+    bool shown = false;
+    juce::Component* marked = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE (FocusMark)
+};
+} // namespace velmora

@@ -1,0 +1,143 @@
+#include "PanelCommands.h"
+
+#include "CMBComponent.h"
+#include "FocusMark.h"
+
+#include <algorithm>
+
+namespace velmora
+{
+PanelCommands::PanelCommands (CMBComponent& panelToCommand, std::vector<juce::Component*> controlsInTabOrder,
+                              FocusMark& mark)
+    : panel (panelToCommand), tabOrder (std::move (controlsInTabOrder)), focusMark (mark)
+{
+    commandManager.registerAllCommandsForTarget (this);
+    // Whatever has the focus, the panel's commands are looked up here first.
+    commandManager.setFirstCommandTarget (this);
+
+    panel.fileNumberSlider->addComponentListener (this);
+    listenToTextBoxes();
+}
+
+PanelCommands::~PanelCommands()
+{
+    panel.fileNumberSlider->removeComponentListener (this);
+    commandManager.setFirstCommandTarget (nullptr);
+}
+
+juce::ApplicationCommandTarget* PanelCommands::getNextCommandTarget()
+{
+    return nullptr; // then the application
+}
+
+void PanelCommands::getAllCommands (juce::Array<juce::CommandID>& commands)
+{
+    commands.addArray ({ playOrStopCommand, loadCommand, nextControlCommand, previousControlCommand });
+}
+
+void PanelCommands::getCommandInfo (juce::CommandID commandID, juce::ApplicationCommandInfo& result)
+{
+    switch (commandID)
+    {
+    case playOrStopCommand:
+        result.setInfo ("Play or stop", "Plays when stopped, stops when playing", "Playback", 0);
+        result.addDefaultKeypress (juce::KeyPress::spaceKey, juce::ModifierKeys::noModifiers);
+        break;
+    case loadCommand:
+        result.setInfo ("Load...", "Loads the data set of a folder chosen in a folder browser", "Data", 0);
+        result.addDefaultKeypress ('o', juce::ModifierKeys::commandModifier);
+        break;
+    case nextControlCommand:
+        result.setInfo ("Next control", "Moves the keyboard focus to the next control", "Focus", 0);
+        result.addDefaultKeypress (juce::KeyPress::tabKey, juce::ModifierKeys::noModifiers);
+        break;
+    case previousControlCommand:
+        result.setInfo ("Previous control", "Moves the keyboard focus to the previous control", "Focus", 0);
+        result.addDefaultKeypress (juce::KeyPress::tabKey, juce::ModifierKeys::shiftModifier);
+        break;
+    default:
+        break;
+    }
+}
+
+bool PanelCommands::perform (const InvocationInfo& info)
+{
+    switch (info.commandID)
+    {
+    case playOrStopCommand:
+        panel.playOrStop();
+        return true;
+    case loadCommand:
+        panel.buttonClicked (panel.loadButton.get());
+        return true;
+    case nextControlCommand:
+        moveFocus (1);
+        return true;
+    case previousControlCommand:
+        moveFocus (-1);
+        return true;
+    default:
+        return false;
+    }
+}
+
+// From the focused control to the next or previous one, round the ends; from outside the panel
+// to the first or the last.
+void PanelCommands::moveFocus (int direction)
+{
+    const auto count = (int) tabOrder.size();
+    auto* current = focusMark.findFocusedControl();
+    const auto found = std::find (tabOrder.begin(), tabOrder.end(), current);
+    int next = direction > 0 ? 0 : count - 1;
+
+    if (found != tabOrder.end())
+        next = ((int) (found - tabOrder.begin()) + direction + count) % count;
+
+    // A number typed into the file-number box counts before the focus leaves it.
+    if (auto* slider = dynamic_cast<juce::Slider*> (current))
+        if (slider->getTextBoxPosition() != juce::Slider::NoTextBox)
+            slider->hideTextBox (false);
+
+    tabOrder[(size_t) next]->grabKeyboardFocus();
+    focusMark.showFromNowOn();
+}
+
+// The slider makes its text box anew whenever its look changes, so its children are watched.
+void PanelCommands::listenToTextBoxes()
+{
+    for (auto* child : panel.fileNumberSlider->getChildren())
+        if (auto* box = dynamic_cast<juce::Label*> (child))
+            box->addListener (this);
+}
+
+void PanelCommands::componentChildrenChanged (juce::Component&)
+{
+    listenToTextBoxes();
+}
+
+void PanelCommands::editorShown (juce::Label*, juce::TextEditor& editor)
+{
+    editor.addKeyListener (commandManager.getKeyMappings());
+}
+
+void PanelCommands::editorHidden (juce::Label* box, juce::TextEditor&)
+{
+    // The editor goes after this returns, and the focus with it, to the window; unless it has
+    // moved on by then (to another control, a dialog), it comes back to the slider.
+    juce::Component::SafePointer<juce::Component> slider (box->getParentComponent());
+    juce::Component::SafePointer<juce::Component> panelToCheck (&panel);
+
+    juce::MessageManager::callAsync (
+        [slider, panelToCheck]
+        {
+            if (slider == nullptr || panelToCheck == nullptr || ! slider->isShowing() ||
+                slider->isCurrentlyBlockedByAnotherModalComponent())
+                return;
+
+            auto* focused = juce::Component::getCurrentlyFocusedComponent();
+
+            if (focused == nullptr || focused == panelToCheck->getTopLevelComponent())
+                slider->grabKeyboardFocus();
+        });
+}
+} // namespace velmora

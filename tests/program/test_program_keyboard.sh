@@ -1,0 +1,137 @@
+#!/usr/bin/env bash
+# A session with the keyboard alone: Ctrl+O and Return load the data set in the folder the browser
+# opens in, Tab and Shift+Tab walk through the controls with a visible mark on the focused one,
+# arrow and Page keys move each slider (Shift for the band's lower thumb), Space plays and stops,
+# also while a number is being typed into the file-number box, and Ctrl+Q quits. The recorded
+# sound is held, buffer by buffer, against what the engine computes headless for the same moves.
+set -euo pipefail
+velmora=$1
+replay=$2
+check=$3
+data=$(cd "$4" && pwd)
+source "$(dirname "$0")/lib.sh"
+use_scratch_folder
+
+# What each key leaves the slider set to (before it snaps and clamps the value), in order. Move 0
+# is the load, which sets master 0.5, peak bw 1, the band's thumbs 0 and 2999, blend 0, file 1.
+# A page is a tenth of the range in whole steps: 0.1, 0.099, 296 bins, 0.2, and one file.
+moves=(load
+    file 2                 # typed into the box
+    master 0.6 master 0.61 # Page Up, Up
+    peak-width 0.901       # Page Down
+    band-high 2703         # Page Down
+    band-low 1 band-low 336 # Shift+Up (held to the range's 40), Shift+Page Up
+    blend 0.2 blend 0.201  # Page Up, Right
+    file 3 file 4          # Up, Page Up
+    blend 0.2              # Left, after Shift+Tab back
+    blend 0.199)           # Left after Stop: never heard
+mkdir "$work/expected"
+"$replay" "$data" "$work/expected" "${moves[@]}" >"$work/expected/analysis.txt" || fail "velmora_replay failed"
+
+start_recording_device
+
+# Without a remembered folder the browser opens in the working folder: start in the data's.
+cd "$data"
+"$velmora" >"$work/out.txt" 2>"$work/err.txt" &
+pid=$!
+window=$(wait_for_window '^Velmora$') || fail "no Velmora window"
+locate_panel "$window"
+xdotool mousemove 0 0 # nowhere near a control, so that no tooltip comes up
+
+press() { xdotool key --delay 40 "$@"; }
+
+# The pixels of the one-pixel frame two pixels outside a control, and how many of them are azure.
+frame_pixels() { echo $((2 * ($3 + 4) + 2 * ($4 + 2))); }
+azure_frame_pixels() # x y w h, the control's bounds in panel coordinates
+{
+    import -window root -crop $(($3 + 4))x$(($4 + 4))+$((PANEL_X + $1 - 2))+$((PANEL_Y + $2 - 2)) +repage \
+        -depth 8 txt:- |
+        awk -F'[,: ]+' -v w=$(($3 + 4)) -v h=$(($4 + 4)) 'NR > 1 && ($1 == 0 || $2 == 0 || $1 == w - 1 || $2 == h - 1) &&
+                                                          /#F0FFFF/ { n++ } END { print n + 0 }'
+}
+expect_mark() # yes|no, then the control's bounds
+{
+    local want=$1 all n
+    shift
+    all=$(frame_pixels "$@")
+    for _ in $(seq 50); do
+        n=$(azure_frame_pixels "$@")
+        [ "$want" = yes ] && [ "$n" -eq "$all" ] && return 0
+        [ "$want" = no ] && [ "$n" -lt $((all / 2)) ] && return 0
+        sleep 0.1
+    done
+    fail "focus mark around the control at $1,$2 expected: $want; $n of its $all frame pixels are azure"
+}
+master_bounds=(536 40 47 168)
+
+press ctrl+o
+dialog=$(wait_for_window '^choose data folder\.\.\.$') || fail "Ctrl+O did not open the folder browser"
+sleep 0.5
+timeout 10 xdotool windowfocus --sync "$dialog" key Return
+wait_for_output "$work/out.txt" "^file 14 " || { cat "$work/out.txt" "$work/err.txt"; fail "no analysis lines"; }
+sleep 0.5 # the load's slider resets arrive through the message loop
+expect_mark no "${master_bounds[@]}"
+
+# From nothing, Shift+Tab goes to the last control, Stop, then back over Play and Load to the
+# file number. A digit opens its box; Space plays while the box is open and types nothing there.
+press shift+Tab shift+Tab shift+Tab shift+Tab 2 space
+let_play
+press Return # the box takes the 2
+let_play
+
+# On from the file number over Load, Play and Stop, round the end to the master.
+press Tab Tab Tab Tab
+expect_mark yes "${master_bounds[@]}"
+press Prior
+let_play
+press Up
+let_play
+press Tab
+expect_mark no "${master_bounds[@]}"
+echo "focus mark: around the master while it has the focus, and only then"
+press Next # peak bw
+let_play
+press Tab Next # bpf: the upper thumb
+let_play
+press shift+Up # the lower thumb
+let_play
+press shift+Prior
+let_play
+press Tab Prior # blend
+let_play
+press Right
+let_play
+press Tab Up # file number
+let_play
+press Prior
+let_play
+press shift+Tab Left # back to the blend
+let_play
+
+# Space stops with a slider focused: what the next key moves is never heard.
+press space Left
+sleep 1
+
+press ctrl+q
+wait_for_exit "$pid" 60
+pid=""
+[ "$EXIT_CODE" -eq 0 ] || { cat "$work/err.txt"; fail "Ctrl+Q: exit code $EXIT_CODE"; }
+kill "$pulse_pid"
+wait "$pulse_pid" 2>/dev/null || true
+pulse_pid=""
+
+played=()
+for k in $(seq 0 12); do played+=("$work/expected/played-$k.f32"); done
+"$check" "$work/capture.raw" "${played[@]}" || fail "the recording is not the expected sound"
+
+{
+    echo "Outputting on 2 channels"
+    cat "$work/expected/analysis.txt"
+} >"$work/expected-out.txt"
+diff "$work/expected-out.txt" "$work/out.txt" >"$work/out.diff" || { head -40 "$work/out.diff"; fail "standard output differs"; }
+
+if [ -s "$work/err.txt" ]; then
+    cat "$work/err.txt"
+    fail "unexpected output on standard error"
+fi
+echo "PASS"
