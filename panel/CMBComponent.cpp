@@ -35,11 +35,11 @@ CMBComponent::CMBComponent()
     playButton = makeButton ("play button", "Play", controls::play);
     stopButton = makeButton ("stop button", "Stop", controls::stop);
     statusLabel = makeLabel ("new label", {}, 15.0f, azure);
-    masterSlider = makeSlider ("new slider", controls::master, session::masterRange, juce::Slider::LinearVertical,
-                               juce::Slider::NoTextBox);
+    masterSlider = makeSlider ("new slider", controls::master, session::masterRange,
+                               juce::Slider::LinearVertical, juce::Slider::NoTextBox);
     masterLabel = makeLabel ("new label", "master", 14.3f, azure);
-    blendSlider = makeSlider ("osc slider", controls::blend, session::blendRange, juce::Slider::LinearHorizontal,
-                              juce::Slider::NoTextBox);
+    blendSlider = makeSlider ("osc slider", controls::blend, session::blendRange,
+                              juce::Slider::LinearHorizontal, juce::Slider::NoTextBox);
     fileNumberSlider = makeSlider ("osd omv", controls::fileNumber, session::fileNumberRange,
                                    juce::Slider::IncDecButtons, juce::Slider::TextBoxLeft);
     fileNumberLabel = makeLabel ("omV label", "omega vacuum\nfile number", 15.0f, azure);
