@@ -100,6 +100,7 @@ CMBComponent::CMBComponent()
 
     focusMark = std::make_unique<FocusMark> (*this, keyboardControls);
     commands = std::make_unique<PanelCommands> (*this, keyboardControls, *focusMark);
+    takeAway = std::make_unique<ExportAndRecord> (*this, *spectrumCanvas, commands->getCommandManager());
 
     remoteFileNumberSlider = fileNumberSlider.get();
     remoteBlendSlider = blendSlider.get();
@@ -122,6 +123,7 @@ CMBComponent::~CMBComponent()
     // Remote control stops first, so that no OSC message can reach a slider that is going.
     stopOscServer();
 
+    takeAway.reset(); // a running recording is completed under its name
     commands.reset();
     focusMark.reset();
 

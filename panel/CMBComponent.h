@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ControlDescriptions.h"
+#include "ExportAndRecord.h"
 #include "SliderKeys.h"
 #include "session/Controls.h"
 #include "view/MyOpenGLCanvas.h"
@@ -49,6 +50,10 @@ public:
     // The panel's commands and the key mappings that invoke them; the window listens to these.
     juce::ApplicationCommandManager& getCommandManager() noexcept;
 
+    // Export and recording (Ctrl+E, Ctrl+R, and the view's right-click menu).
+    ExportAndRecord& exportAndRecord() noexcept { return *takeAway; }
+    bool isRecording() const noexcept { return takeAway != nullptr && takeAway->isRecording(); }
+
     // Children, in order of creation. Other parts of the program reach the status line
     // and the sliders through these.
     std::unique_ptr<juce::TextButton> playButton;
@@ -95,6 +100,7 @@ private:
     SliderKeys sliderKeys;
     std::unique_ptr<FocusMark> focusMark;
     std::unique_ptr<PanelCommands> commands;
+    std::unique_ptr<ExportAndRecord> takeAway;
 
     void loadFolder (const juce::File& folder);
 

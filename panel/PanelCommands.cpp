@@ -32,7 +32,8 @@ juce::ApplicationCommandTarget* PanelCommands::getNextCommandTarget()
 
 void PanelCommands::getAllCommands (juce::Array<juce::CommandID>& commands)
 {
-    commands.addArray ({ playOrStopCommand, loadCommand, nextControlCommand, previousControlCommand });
+    commands.addArray ({ playOrStopCommand, loadCommand, nextControlCommand, previousControlCommand,
+                         exportCommand, recordCommand });
 }
 
 void PanelCommands::getCommandInfo (juce::CommandID commandID, juce::ApplicationCommandInfo& result)
@@ -55,6 +56,17 @@ void PanelCommands::getCommandInfo (juce::CommandID commandID, juce::Application
         result.setInfo ("Previous control", "Moves the keyboard focus to the previous control", "Focus", 0);
         result.addDefaultKeypress (juce::KeyPress::tabKey, juce::ModifierKeys::shiftModifier);
         break;
+    case exportCommand:
+        result.setInfo ("Export the playing loop...", "Writes the loop that plays now to an audio file",
+                        "Sound", 0);
+        result.addDefaultKeypress ('e', juce::ModifierKeys::commandModifier);
+        break;
+    case recordCommand:
+        result.setInfo ("Record what plays", "Starts or stops recording exactly what the sound card is sent",
+                        "Sound", 0);
+        result.setTicked (panel.isRecording());
+        result.addDefaultKeypress ('r', juce::ModifierKeys::commandModifier);
+        break;
     default:
         break;
     }
@@ -75,6 +87,13 @@ bool PanelCommands::perform (const InvocationInfo& info)
         return true;
     case previousControlCommand:
         moveFocus (-1);
+        return true;
+    case exportCommand:
+        panel.exportAndRecord().exportPlayingLoop();
+        return true;
+    case recordCommand:
+        panel.exportAndRecord().startOrStopRecording();
+        commandManager.commandStatusChanged();
         return true;
     default:
         return false;

@@ -15,7 +15,7 @@ declare -A allowed=(
     [audio]="engine"
     [osc]=""
     [view]="engine/SpectrumDisplay.h engine/EngineConstants.h"
-    [panel]="engine data session audio osc view"
+    [panel]="engine data session render audio osc view"
     [app]="panel cli"
 )
 # Folders that must build without JUCE's GUI modules (anything a command line needs).

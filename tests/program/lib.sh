@@ -86,6 +86,17 @@ choose_folder() # absolute path
     xdotool mousemove --window "$dialog" 544 475 click 1
 }
 
+# Answers JUCE's own "save as" dialog with a file: its file box and its Save button sit where the
+# folder browser's do.
+save_as() # dialog window id, absolute path
+{
+    sleep 0.5
+    xdotool mousemove --window "$1" 400 437 click 1
+    xdotool key ctrl+a
+    xdotool type --delay 5 "$2"
+    xdotool mousemove --window "$1" 544 475 click 1
+}
+
 close_window() # window id
 {
     eval "$(xdotool getwindowgeometry --shell "$1")"

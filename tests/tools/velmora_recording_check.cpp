@@ -1,6 +1,7 @@
 // Holds a recording of the program's output stream against the loops it should have played.
 //
 //   velmora_recording_check <recording> <played loop>...
+//   velmora_recording_check --run-of <recording> <piece>
 //
 // The recording is what the stream wrote, interleaved stereo float32, from the first Play on, so
 // frame n plays loop position n mod loopLength. Each played loop (float32, loopLength samples) is
@@ -9,6 +10,9 @@
 // frames (the last may be shorter) must equal, bit for bit and on both channels, exactly one of
 // the states; the states must follow the given order, and every state must be heard. No sample may
 // lie outside -1..1 or be a NaN, whatever the states hold.
+//
+// With --run-of, the piece (interleaved stereo float32, e.g. the program's own recording read back
+// by libsndfile) must be one run of whole buffers of the recording, bit for bit; it prints where.
 #include "engine/EngineConstants.h"
 
 #include <algorithm>
@@ -58,8 +62,35 @@ size_t firstDifference (const Recording& rec, const std::vector<float>& state, s
 }
 } // namespace
 
+// The piece as a run of whole buffers of the recording: 0 if it is one, else 1.
+int checkRunOf (const std::vector<float>& recording, const std::vector<float>& piece)
+{
+    const size_t bufferSamples = (size_t) framesPerBuffer * outputChannelCount;
+
+    if (piece.empty() || piece.size() % bufferSamples != 0)
+    {
+        std::printf ("the piece holds %zu samples: not whole buffers\n", piece.size());
+        return 1;
+    }
+
+    for (size_t start = 0; start + piece.size() <= recording.size(); start += bufferSamples)
+        if (std::memcmp (piece.data(), recording.data() + start, piece.size() * sizeof (float)) == 0)
+        {
+            std::printf ("the piece is buffers %zu to %zu of the recording's %zu\n", start / bufferSamples,
+                         (start + piece.size()) / bufferSamples - 1, recording.size() / bufferSamples);
+            return 0;
+        }
+
+    std::printf ("the piece (%zu buffers) is no run of the recording's %zu buffers\n",
+                 piece.size() / bufferSamples, recording.size() / bufferSamples);
+    return 1;
+}
+
 int main (int argc, char** argv)
 {
+    if (argc == 4 && std::string (argv[1]) == "--run-of")
+        return checkRunOf (readFloats (argv[2]), readFloats (argv[3]));
+
     if (argc < 3)
     {
         std::fprintf (stderr, "usage: velmora_recording_check <recording> <played loop>...\n");

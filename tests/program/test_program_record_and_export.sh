@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# Taking the sound away from the window. While the real program plays into the recording device,
+# Ctrl+R records what plays (the title says so) through moves by mouse and over OSC, and Ctrl+R
+# stops it; the view's right-click menu then exports the playing loop twice over, and Ctrl+E
+# exports it again resampled. Read back with libsndfile, the recording must be a run of the very
+# buffers the device received, and the exports the engine's loop of the final state, as the device
+# gets it. The status line never changes.
+set -euo pipefail
+velmora=$1
+replay=$2
+check=$3
+samples=$4
+data=$5
+source "$(dirname "$0")/lib.sh"
+use_scratch_folder
+
+mkdir "$work/expected"
+"$replay" "$data" "$work/expected" load blend 1.5 master 0.7 >"$work/expected/analysis.txt" || fail "velmora_replay failed"
+
+start_recording_device # sets HOME to a scratch home: recordings go to its Music/Velmora
+"$velmora" "$data" >"$work/out.txt" 2>"$work/err.txt" &
+pid=$!
+window=$(wait_for_window '^Velmora$') || fail "no Velmora window"
+locate_panel "$window"
+wait_for_output "$work/out.txt" "^file 14 " || { cat "$work/out.txt" "$work/err.txt"; fail "no analysis lines"; }
+xdotool mousemove 0 0 # away from the controls' tooltips
+
+status_text() { import -window root -crop 187x24+$((PANEL_X + 85))+$((PANEL_Y + 310)) +repage -depth 8 txt:- | md5sum; }
+status_before=$(status_text)
+
+click_panel 317 322 # Play
+let_play
+xdotool key ctrl+r
+wait_for_window '^Velmora - recording to velmora-[0-9-]*\.wav$' >/dev/null || fail "the title does not show the recording"
+let_play
+send_osc omegaB_DM 1.5
+let_play
+click_panel 559 94 # master: 0.7
+let_play
+xdotool mousemove 0 0
+xdotool key ctrl+r
+wait_for_window '^Velmora$' >/dev/null || fail "the title still shows a recording"
+wait_for_output "$work/err.txt" "^Velmora: recording saved as " || { cat "$work/err.txt"; fail "no word of the saved recording"; }
+recorded=$(sed -n 's/^Velmora: recording saved as //p' "$work/err.txt")
+case "$recorded" in "$HOME"/Music/Velmora/velmora-*.wav) ;; *) fail "the recording went to $recorded" ;; esac
+let_play
+
+# The view's menu: "Export the playing loop...", twice over, as played, into a chosen file.
+xdotool mousemove $((PANEL_X + 200)) $((PANEL_Y + 100)) click 3
+sleep 0.5
+xdotool key Return # the menu's first item
+wait_for_window '^Export the playing loop$' >/dev/null || fail "no export question"
+sleep 0.3
+xdotool type 2
+xdotool key Return
+chooser=$(wait_for_window '^Export the playing loop as\.\.\.$') || fail "no file chooser"
+save_as "$chooser" "$work/twice.wav"
+
+# Ctrl+E: once, resampled to 48 kHz, as FLAC. The dialogs took the keyboard focus; it comes back.
+for _ in $(seq 100); do [ -s "$work/twice.wav" ] && break; sleep 0.1; done
+timeout 10 xdotool windowfocus --sync "$window"
+xdotool key ctrl+e
+wait_for_window '^Export the playing loop$' >/dev/null || fail "Ctrl+E asked nothing"
+sleep 0.3
+sleep 0.3
+xdotool key Tab Down Down shift+Tab # to the rate (48000 Hz) and back to the number
+xdotool key Return
+chooser=$(wait_for_window '^Export the playing loop as\.\.\.$') || fail "no file chooser after Ctrl+E"
+save_as "$chooser" "$work/once.flac"
+for _ in $(seq 100); do [ -s "$work/once.flac" ] && break; sleep 0.1; done
+
+# The dialogs are gone once the window is redrawn: give it a moment.
+for _ in $(seq 150); do [ "$(status_text)" = "$status_before" ] && break; sleep 0.1; done
+[ "$(status_text)" = "$status_before" ] || { [ -n "${VELMORA_SCREENSHOT:-}" ] && import -window root "$VELMORA_SCREENSHOT"; fail "the status line changed"; }
+click_panel 397 322 # Stop
+close_and_expect_clean_exit "$window"
+stop_recording_device
+
+# The recording: exactly buffers the device received, while the moves were made.
+info=$("$samples" "$recorded" "$work/recorded.raw") || fail "libsndfile cannot read the recording"
+echo "recording: $info"
+case "$info" in "5996 2 "*" wav float") ;; *) fail "the recording is \"$info\"" ;; esac
+"$check" --run-of "$work/capture.raw" "$work/recorded.raw" || fail "the recording is not what the device received"
+"$check" "$work/capture.raw" "$work/expected/played-0.f32" "$work/expected/played-1.f32" "$work/expected/played-2.f32" ||
+    fail "the device did not play the states of the moves"
+
+# The exports: the final state's loop as the device gets it, twice; and once at 48 kHz.
+info=$("$samples" "$work/twice.wav" "$work/twice.raw") || fail "no export through the view's menu"
+[ "$info" = "5996 2 35976 wav float" ] || fail "the menu's export is \"$info\""
+"$check" "$work/twice.raw" "$work/expected/played-2.f32" || fail "the export is not the playing loop, twice"
+info=$("$samples" "$work/once.flac" "$work/once.raw") || fail "no export through Ctrl+E"
+[ "$info" = "48000 2 144000 flac pcm24" ] || fail "Ctrl+E's export is \"$info\""
+
+# Nothing on standard error but where the recording went.
+grep -v '^Velmora: recording saved as ' "$work/err.txt" && fail "unexpected output on standard error"
+echo "PASS"
