@@ -11,7 +11,6 @@
 #include "osc/OscServer.h"
 #include "panel/CMBComponent.h"
 #include "panel/DataSetLoading.h"
-#include "render/Recording.h"
 #include "SoundFileSupport.h"
 
 #include <gtest/gtest.h>
@@ -60,9 +59,11 @@ TEST (PanelLiveMoves, BandPeakWidthAndOscMovesWhilePlayingKeepTheSoundWhole)
     const int32_t start = playPosition.load();
     panel->playButton->triggerClick();
     ASSERT_TRUE (guitest::runMessageLoopUntil ([] { return outputStream != nullptr; }));
-    ScratchFolder scratch;
-    render::Recording recording;
-    ASSERT_EQ (recording.start (scratch.file ("live.wav")), "");
+    // Recording as Ctrl+R starts it, into the test's scratch home.
+    ::testing::internal::CaptureStderr();
+    panel->exportAndRecord().startOrStopRecording();
+    ASSERT_TRUE (panel->isRecording());
+    const auto recordingPath = panel->exportAndRecord().recordingPath();
 
     const long long handledBefore = oscMessagesHandled();
     std::atomic<bool> sending { true };
@@ -105,7 +106,9 @@ TEST (PanelLiveMoves, BandPeakWidthAndOscMovesWhilePlayingKeepTheSoundWhole)
     PlayedFrames played;
     ASSERT_TRUE (
         guitest::runMessageLoopUntil ([&played] { return played.atLeast (3 * framesPerBuffer); }, 20000));
-    ASSERT_EQ (recording.stop(), "");
+    panel->exportAndRecord().startOrStopRecording();
+    EXPECT_EQ (::testing::internal::GetCapturedStderr(),
+               "Velmora: recording saved as " + recordingPath + "\n");
     panel->stopButton->triggerClick();
     ASSERT_TRUE (guitest::runMessageLoopUntil ([] { return outputStream == nullptr; }));
     ::testing::internal::GetCapturedStdout();
@@ -130,7 +133,7 @@ TEST (PanelLiveMoves, BandPeakWidthAndOscMovesWhilePlayingKeepTheSoundWhole)
     }
 
     // The recording is what the device got while it ran: all but the last few buffers.
-    const auto recorded = soundfiletest::readSoundFile (scratch.file ("live.wav"));
+    const auto recorded = soundfiletest::readSoundFile (recordingPath);
     EXPECT_GE (recorded.info.frames, (sf_count_t) frames - 8 * framesPerBuffer);
     EXPECT_TRUE (soundfiletest::isRunOfBuffers (recorded.floats, rec, framesPerBuffer * outputChannelCount))
         << "the recording is not a run of the buffers the device received";
