@@ -293,11 +293,7 @@ TEST (OscBeforeAnyLoad, MovesTheSlidersButPlaysSilenceAndLeavesTheViewBlack)
     EXPECT_TRUE (std::all_of (out.begin(), out.end(), [] (float v) { return v == 0.0f; }));
 
     // A frame begun after the blends is on the screen, and it is black.
-    auto* canvas = panel->getSpectrumCanvas();
-    const int framesBefore = canvas->getFramesDrawn();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return canvas->getFramesDrawn() >= framesBefore + 3; }, 60000));
-    drainMessageLoop (20);
-    const auto view = captureScreen (canvas->getScreenBounds());
+    const auto view = captureDrawnView (*panel->getSpectrumCanvas());
     ASSERT_TRUE (view.isValid());
     EXPECT_EQ (countWhite (view, view.getBounds()), 0);
 
