@@ -1,6 +1,6 @@
 // Every control at once while the sound plays: the band and the peak width moved by hand (each a
 // rebuild of all fifteen loops on the message thread) while OSC messages move the blend and the
-// file number from liblo's thread and the callback plays. Run under ThreadSanitizer, this is the
+// file number from the OSC server's thread and the callback plays. Run under ThreadSanitizer, this is the
 // test of every hand-over at once; here it checks that the sound stays whole and ends on what the
 // panel last blended.
 #include "AudioCapture.h"
