@@ -53,10 +53,11 @@ set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT) # velmora_<version>_<architecture>.deb
 # The libraries come from dpkg-shlibdeps (it needs "file" to find the program among the files).
-# JUCE draws text with a font it finds on disk, and without one no label or button has its text;
-# that is no library, so it is named here.
+# JUCE draws text with fonts from the folders that /etc/fonts/fonts.conf names; without that file
+# (fontconfig-config) or a font in them, no label or button has its text, as a fresh Debian 12
+# showed. Neither is a library, so they are named here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fontconfig-config, fonts-dejavu-core")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "liblo-tools, puredata-core")
 # The folders a package creates are 0755 whatever the umask of the machine that built it.
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
