@@ -6,10 +6,13 @@ namespace velmora
 {
 namespace
 {
-// A frame's swap takes a few milliseconds with Mesa's software renderer; the checks go on well
-// past that on a loaded machine.
-constexpr int checkIntervalMs = 50;
-constexpr int checksAfterAFrame = 8;
+// A frame's swap takes a few milliseconds with Mesa's software renderer: the first checks come
+// soon after. On a loaded machine the renderer can be held up for much longer, so slower checks
+// go on for a few seconds more.
+constexpr int quickChecks = 8;
+constexpr int quickCheckIntervalMs = 50;
+constexpr int slowChecks = 6;
+constexpr int slowCheckIntervalMs = 500;
 } // namespace
 
 StrandedXEvents::StrandedXEvents (juce::Component& componentInWindow) : component (componentInWindow) {}
@@ -22,17 +25,20 @@ StrandedXEvents::~StrandedXEvents()
 
 void StrandedXEvents::handleAsyncUpdate()
 {
-    checksLeft = checksAfterAFrame;
+    checksLeft = quickChecks + slowChecks;
     wakeIfEventsWait();
-    startTimer (checkIntervalMs);
+    startTimer (quickCheckIntervalMs);
 }
 
 void StrandedXEvents::timerCallback()
 {
     wakeIfEventsWait();
+    --checksLeft;
 
-    if (--checksLeft <= 0)
+    if (checksLeft <= 0)
         stopTimer();
+    else if (checksLeft == slowChecks)
+        startTimer (slowCheckIntervalMs);
 }
 
 void StrandedXEvents::wakeIfEventsWait()
