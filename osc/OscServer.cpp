@@ -4,16 +4,24 @@
 #include "RemoteSliderMailbox.h"
 
 #include <atomic>
+#include <cerrno>
+#include <cmath>
 #include <cstdio>
+#include <fcntl.h>
 #include <memory>
+#include <poll.h>
+#include <thread>
+#include <unistd.h>
 
 namespace velmora
 {
 namespace
 {
-// Set on the message thread before liblo's thread starts, cleared after it is joined: the
+// Set on the message thread before the server's thread starts, cleared after it is joined: the
 // handlers only read them.
-lo_server_thread server = nullptr;
+lo_server server = nullptr;
+std::thread serverThread;
+int wakePipe[2] { -1, -1 }; // a byte in it tells the server's thread to end
 std::unique_ptr<RemoteSliderMailbox> blendMailbox;
 std::unique_ptr<RemoteSliderMailbox> fileNumberMailbox;
 SliderRange blendRange { 0.0, 0.0 };
@@ -30,6 +38,35 @@ void echo (const char* path, float value)
 {
     std::printf ("%s <- f:%f \n\n", path, (double) value);
 }
+
+// The server's thread. It sleeps in poll() until a datagram arrives, a bundle that liblo holds
+// for later falls due, or the wake pipe says stop, and takes one datagram at a time, as liblo's
+// own server thread does; unlike that thread it keeps no 10 ms clock, so while no one sends it
+// never wakes.
+void serve (lo_server s, int stopFd)
+{
+    pollfd watched[2] = { { lo_server_get_socket_fd (s), POLLIN, 0 }, { stopFd, POLLIN, 0 } };
+
+    for (;;)
+    {
+        const int timeoutMs =
+            lo_server_events_pending (s) ? (int) std::ceil (lo_server_next_event_delay (s) * 1000.0) : -1;
+
+        if (::poll (watched, 2, timeoutMs) < 0)
+        {
+            if (errno == EINTR)
+                continue;
+
+            std::perror ("Velmora: remote control stops: cannot wait for OSC messages");
+            return;
+        }
+
+        if (watched[1].revents != 0)
+            return;
+
+        lo_server_recv_noblock (s, 0);
+    }
+}
 } // namespace
 
 void startOscServer (juce::Slider& blendSlider, juce::Slider& fileNumberSlider)
@@ -39,7 +76,7 @@ void startOscServer (juce::Slider& blendSlider, juce::Slider& fileNumberSlider)
     if (server != nullptr)
         return;
 
-    server = lo_server_thread_new (oscPort, oscErrorHandler);
+    server = lo_server_new (oscPort, oscErrorHandler);
 
     if (server == nullptr)
     {
@@ -48,14 +85,22 @@ void startOscServer (juce::Slider& blendSlider, juce::Slider& fileNumberSlider)
         return;
     }
 
+    if (::pipe2 (wakePipe, O_CLOEXEC) != 0)
+    {
+        std::perror ("Velmora: remote control is off");
+        lo_server_free (server);
+        server = nullptr;
+        return;
+    }
+
     blendMailbox = std::make_unique<RemoteSliderMailbox> (blendSlider);
     fileNumberMailbox = std::make_unique<RemoteSliderMailbox> (fileNumberSlider);
     blendRange = rangeOf (blendSlider);
     fileNumberRange = rangeOf (fileNumberSlider);
 
-    lo_server_thread_add_method (server, "omegaB_DM", "fsf", oscBlendHandler, nullptr);
-    lo_server_thread_add_method (server, "omegaVac", "fsf", oscFileNumberHandler, nullptr);
-    lo_server_thread_start (server);
+    lo_server_add_method (server, "omegaB_DM", "fsf", oscBlendHandler, nullptr);
+    lo_server_add_method (server, "omegaVac", "fsf", oscFileNumberHandler, nullptr);
+    serverThread = std::thread (serve, server, wakePipe[0]);
 }
 
 void stopOscServer()
@@ -65,8 +110,13 @@ void stopOscServer()
     if (server == nullptr)
         return;
 
-    lo_server_thread_stop (server); // joins liblo's thread: no handler runs after this
-    lo_server_thread_free (server);
+    const char stop = 1;
+    [[maybe_unused]] const auto written = ::write (wakePipe[1], &stop, 1);
+    serverThread.join(); // no handler runs after this
+    ::close (wakePipe[0]);
+    ::close (wakePipe[1]);
+    wakePipe[0] = wakePipe[1] = -1;
+    lo_server_free (server);
     server = nullptr;
     blendMailbox.reset();
     fileNumberMailbox.reset();

@@ -19,7 +19,7 @@ void stopOscServer();
 
 bool oscServerRunning();
 
-// liblo's callbacks, on liblo's thread (the error handler also on the caller's).
+// liblo's callbacks, on the server's thread (the error handler also on the caller's).
 void oscErrorHandler (int number, const char* message, const char* path);
 int oscBlendHandler (const char* path, const char* types, lo_arg** argv, int argc, lo_message message,
                      void* userData);

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-// What an OSC value asks of a slider, decided on liblo's thread before anything is posted to the
+// What an OSC value asks of a slider, decided on the OSC server's thread before anything is posted to the
 // message thread. Plain C++, no JUCE and no liblo, so every float can be tried against it.
 namespace velmora
 {

@@ -6,7 +6,7 @@
 
 namespace velmora
 {
-// Carries values from liblo's thread to one slider on the message thread.
+// Carries values from the OSC server's thread to one slider on the message thread.
 //
 // The OSC thread stores the newest value and triggers JUCE's AsyncUpdater, which keeps at most
 // one delivery in the message queue however often it is triggered; the delivery sets the slider's

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "GuiTestSupport.h"
+#include "view/MyOpenGLCanvas.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace velmora::guitest
@@ -21,6 +24,30 @@ inline juce::Image captureScreen (juce::Rectangle<int> area)
     auto image = juce::ImageFileFormat::loadFrom (file);
     file.deleteFile();
     return image;
+}
+
+// The spectrum view as it stands on the screen once it has drawn the newest picture handed to it.
+// That frame must come by itself: nothing here asks for it. A frame is counted before its buffers
+// are swapped onto the screen, so two more frames of the same picture are then asked for, as an
+// uncovered window asks for them; once they are counted, the picture's frame is surely on the
+// screen. An invalid image if the view never drew.
+inline juce::Image captureDrawnView (MyOpenGLCanvas& canvas)
+{
+    if (! runMessageLoopUntil (
+            [&] { return canvas.getNewestPictureDrawn() == canvas.getPicturesHandedOver(); }, 60000))
+        return {};
+
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        const int framesBefore = canvas.getFramesDrawn();
+        canvas.repaint();
+
+        if (! runMessageLoopUntil ([&] { return canvas.getFramesDrawn() > framesBefore; }, 60000))
+            return {};
+    }
+
+    drainMessageLoop (20);
+    return captureScreen (canvas.getScreenBounds());
 }
 
 inline bool isWhite (juce::Colour c)

@@ -34,7 +34,7 @@ struct NotificationCounter : juce::Slider::Listener
     double lastValue = -1.0;
 };
 
-// Waits, without running the message loop, until liblo's thread has handled `count` messages in
+// Waits, without running the message loop, until the OSC server's thread has handled `count` messages in
 // all: the deliveries they post stay queued until the test runs the loop itself.
 bool handledWithoutMessageLoop (long long count)
 {
@@ -65,7 +65,7 @@ protected:
 
     void send (const char* path, float value) { lo_send (address, path, "fsf", value, "x", 1.0f); }
 
-    // Waits until liblo's thread has handled everything sent so far and the message thread
+    // Waits until the OSC server's thread has handled everything sent so far and the message thread
     // has delivered it: liblo handles messages in order, so once a marker sent last has
     // moved the blend slider, everything before it has been handled too. The marker
     // alternates, so it always differs from the previous one.
@@ -162,7 +162,7 @@ TEST_F (OscTest, ABurstBeforeDeliveryReachesThePanelOnceWithItsLastValue)
     for (int n = 1; n <= 4; ++n)
         send ("omegaVac", (float) n + 0.25f);
 
-    ASSERT_TRUE (handledWithoutMessageLoop (handledBefore + 4)); // liblo's thread takes all four
+    ASSERT_TRUE (handledWithoutMessageLoop (handledBefore + 4)); // the OSC server's thread takes all four
     const int callsBefore = fileNumberCalls.calls;
     drainMessageLoop (200);
 
@@ -293,11 +293,7 @@ TEST (OscBeforeAnyLoad, MovesTheSlidersButPlaysSilenceAndLeavesTheViewBlack)
     EXPECT_TRUE (std::all_of (out.begin(), out.end(), [] (float v) { return v == 0.0f; }));
 
     // A frame begun after the blends is on the screen, and it is black.
-    auto* canvas = panel->getSpectrumCanvas();
-    const int framesBefore = canvas->getFramesDrawn();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return canvas->getFramesDrawn() >= framesBefore + 3; }, 60000));
-    drainMessageLoop (20);
-    const auto view = captureScreen (canvas->getScreenBounds());
+    const auto view = captureDrawnView (*panel->getSpectrumCanvas());
     ASSERT_TRUE (view.isValid());
     EXPECT_EQ (countWhite (view, view.getBounds()), 0);
 

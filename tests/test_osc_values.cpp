@@ -1,4 +1,4 @@
-// What an OSC value asks of the file-number and blend sliders, before liblo's thread posts it: the
+// What an OSC value asks of the file-number and blend sliders, before the OSC server's thread posts it: the
 // same rules that the OSC tests check through real packets, here for the values that are awkward
 // to send (NaN payloads, infinities, the edges of int's range).
 #include "osc/OscValues.h"

@@ -1,8 +1,8 @@
 // Every control at once while the sound plays: the band and the peak width moved by hand (each a
 // rebuild of all fifteen loops on the message thread) while OSC messages move the blend and the
-// file number from liblo's thread and the callback plays, and a recording takes every buffer.
-// Run under ThreadSanitizer, this is the test of every hand-over at once; here it checks that the
-// sound stays whole, ends on what the panel last blended, and that the recording holds it.
+// file number from the OSC server's thread and the callback plays, and a recording takes every
+// buffer. Run under ThreadSanitizer, this is the test of every hand-over at once; here it checks
+// that the sound stays whole, ends on what the panel last blended, and that the recording holds it.
 #include "AudioCapture.h"
 #include "GuiTestSupport.h"
 #include "audio/AudioOutput.h"

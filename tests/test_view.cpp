@@ -36,16 +36,11 @@ protected:
         releaseOldSchoolLookAndFeel();
     }
 
-    // Waits until a frame that began after the last hand-over has been drawn and swapped onto
-    // the screen (the frame in progress at the hand-over may still show the old values, and a
-    // frame is swapped after it is counted), then reads the screen.
+    // The view on the screen once the last picture handed over has been drawn and swapped on.
     juce::Image viewOnScreen()
     {
-        const int framesBefore = canvas->getFramesDrawn();
-        EXPECT_TRUE (
-            runMessageLoopUntil ([&] { return canvas->getFramesDrawn() >= framesBefore + 3; }, 60000));
-        drainMessageLoop (20);
-        auto image = captureScreen (canvas->getScreenBounds());
+        auto image = captureDrawnView (*canvas);
+        EXPECT_TRUE (image.isValid());
         EXPECT_EQ (image.getWidth(), 500);
         EXPECT_EQ (image.getHeight(), 200);
         return image;
@@ -110,6 +105,36 @@ TEST_F (SpectrumViewTest, LargestBinTouchesTheTopAndZeroBinsLeaveNoVertex)
 
     // Had the zero bins made vertices, the line would run along the bottom edge.
     EXPECT_EQ (countWhite (image, { 0, 150, 500, 50 }), 0);
+}
+
+TEST_F (SpectrumViewTest, DrawsEachNewPictureByItselfAndNoUnchangedOne)
+{
+    std::vector<double> first (transformSize, 0.0);
+    first[1000] = 1.0;
+    first[1500] = 0.5;
+    std::vector<double> scaled (first); // scaled to the top like the first: the same picture
+    scaled[1000] = 3.0;
+    scaled[1500] = 1.5;
+    std::vector<double> second (transformSize, 0.0);
+    second[2000] = 1.0;
+    second[2500] = 0.5;
+
+    const int before = canvas->getPicturesHandedOver();
+    canvas->setSpectrum (std::vector<double> (transformSize, 0.0).data()); // the black it shows already
+    EXPECT_EQ (canvas->getPicturesHandedOver(), before);
+    canvas->setSpectrum (first.data());
+    canvas->setSpectrum (first.data());
+    canvas->setSpectrum (scaled.data());
+    EXPECT_EQ (canvas->getPicturesHandedOver(), before + 1);
+    canvas->setSpectrum (second.data());
+    EXPECT_EQ (canvas->getPicturesHandedOver(), before + 2);
+
+    // Nothing else asks for a frame here: the hand-over alone gets the new picture drawn.
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return canvas->getNewestPictureDrawn() == before + 2; }, 60000));
+
+    auto image = viewOnScreen();
+    EXPECT_GT (countWhite (image, { columnOfBin (2000) - 3, 0, 7, 3 }), 0);
+    EXPECT_EQ (countWhite (image, { columnOfBin (1000) - 3, 0, 7, 3 }), 0);
 }
 
 TEST_F (SpectrumViewTest, NegativeValuesDipOutOfSight)

@@ -9,6 +9,8 @@ packages=(
     libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
     xvfb xdotool x11-utils imagemagick liblo-tools puredata-core
     pulseaudio pulseaudio-utils libasound2-plugins
+    libx11-dev libxext-dev libxcursor-dev libxinerama-dev libxrandr-dev libxrender-dev fonts-dejavu-core fontconfig-config
+    dpkg-dev file appstream patch
 )
 
 missing=()

@@ -11,16 +11,14 @@ MyOpenGLCanvas::MyOpenGLCanvas()
 {
     // The default context is a compatibility one, which keeps immediate-mode drawing.
     openGLContext.setRenderer (this);
-    // Nothing of the component itself needs painting into the frame; skipping it keeps
-    // each of the five frames a second cheap.
+    // Nothing of the component itself needs painting into the frame; skipping it keeps a frame
+    // cheap and off the message thread's lock.
     openGLContext.setComponentPaintingEnabled (false);
     openGLContext.attachTo (*this);
-    startTimer (repaintIntervalMs);
 }
 
 MyOpenGLCanvas::~MyOpenGLCanvas()
 {
-    stopTimer();
     // Stops the render thread's use of this object before any member goes away.
     openGLContext.detach();
 }
@@ -40,17 +38,33 @@ void MyOpenGLCanvas::setSpectrum (const double* spectrum)
     else
         std::fill (std::begin (plotValues), std::end (plotValues), 0.0);
 
-    const std::lock_guard<std::mutex> lock (handOverLock);
-    std::memcpy (handOver, plotValues, sizeof (handOver));
+    {
+        const std::lock_guard<std::mutex> lock (handOverLock);
+
+        // Many blends give the picture already shown (silent loops, a move back and forth before
+        // a frame): drawing it again would change no pixel. Compared bit for bit, so a NaN that
+        // stays a NaN is no change either.
+        if (std::memcmp (handOver, plotValues, sizeof (handOver)) == 0)
+            return;
+
+        std::memcpy (handOver, plotValues, sizeof (handOver));
+        handOverPicture = ++picturesHandedOver;
+    }
+
+    // Safe before the context is attached or while it is not: attaching draws the newest picture.
+    openGLContext.triggerRepaint();
 }
 
 void MyOpenGLCanvas::newOpenGLContextCreated() {}
 
 void MyOpenGLCanvas::renderOpenGL()
 {
+    int picture = 0;
+
     {
         const std::lock_guard<std::mutex> lock (handOverLock);
         std::memcpy (renderValues, handOver, sizeof (renderValues));
+        picture = handOverPicture;
     }
 
     glClearColor (0.0f, 0.0f, 0.0f, 1.0f);
@@ -76,12 +90,9 @@ void MyOpenGLCanvas::renderOpenGL()
     glEnd();
     glFlush();
     ++framesDrawn;
+    newestPictureDrawn.store (picture);
+    strandedXEvents.frameDrawn(); // the swap after this may read input off the X connection
 }
 
 void MyOpenGLCanvas::openGLContextClosing() {}
-
-void MyOpenGLCanvas::timerCallback()
-{
-    repaint();
-}
 } // namespace velmora

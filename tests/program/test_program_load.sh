@@ -26,7 +26,7 @@ click_panel 40 322 # Load
 choose_folder "$examples"
 
 wait_for_output "$work/out.txt" "^file 14 " || { cat "$work/out.txt" "$work/err.txt"; fail "no analysis lines for the last file"; }
-sleep 1.5 # the slider resets' blends, then a repaint tick
+sleep 1.5 # the slider resets' blends, then their frames
 
 for f in $(seq 0 14); do
     grep -q "^file $f peak number 0 is " "$work/out.txt" || fail "file $f: no peaks reported"
