@@ -90,7 +90,6 @@ choose_folder() # absolute path
 # folder browser's do.
 save_as() # dialog window id, absolute path
 {
-    sleep 0.5
     xdotool mousemove --window "$1" 400 437 click 1
     xdotool key ctrl+a
     xdotool type --delay 5 "$2"

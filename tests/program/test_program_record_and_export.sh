@@ -26,7 +26,14 @@ wait_for_output "$work/out.txt" "^file 14 " || { cat "$work/out.txt" "$work/err.
 xdotool mousemove 0 0 # away from the controls' tooltips
 
 status_text() { import -window root -crop 187x24+$((PANEL_X + 85))+$((PANEL_Y + 310)) +repage -depth 8 txt:- | md5sum; }
-status_before=$(status_text)
+# The status line as the settled window shows it after the load: two looks half a second apart agree.
+status_before=""
+for _ in $(seq 40); do
+    look=$(status_text)
+    [ "$look" = "$status_before" ] && break
+    status_before=$look
+    sleep 0.5
+done
 
 click_panel 317 322 # Play
 let_play
@@ -45,29 +52,47 @@ recorded=$(sed -n 's/^Velmora: recording saved as //p' "$work/err.txt")
 case "$recorded" in "$HOME"/Music/Velmora/velmora-*.wav) ;; *) fail "the recording went to $recorded" ;; esac
 let_play
 
-# The view's menu: "Export the playing loop...", twice over, as played, into a chosen file.
-xdotool mousemove $((PANEL_X + 200)) $((PANEL_Y + 100)) click 3
-sleep 0.5
-xdotool key Return # the menu's first item
-wait_for_window '^Export the playing loop$' >/dev/null || fail "no export question"
-sleep 0.3
-xdotool type 2
-xdotool key Return
-chooser=$(wait_for_window '^Export the playing loop as\.\.\.$') || fail "no file chooser"
-save_as "$chooser" "$work/twice.wav"
+# Waits for a dialog and gives it the keyboard; a sanitizer makes everything slow to come up.
+dialog_with_focus() # title regex -> prints the window id
+{
+    local id
+    id=$(wait_for_window "$1") || return 1
+    timeout 10 xdotool windowfocus --sync "$id" || true
+    sleep 1
+    echo "$id"
+}
+
+# Answers the export's questions: the times over, the rate (0 as played, 2 for 48000 Hz) and the
+# file; then waits until the file is there and the dialogs are gone.
+answer_export() # times rate-steps file
+{
+    dialog_with_focus '^Export the playing loop$' >/dev/null || fail "no export question"
+    xdotool type "$1"
+    [ "$2" -gt 0 ] && { xdotool key Tab; for _ in $(seq "$2"); do xdotool key Down; done; xdotool key shift+Tab; }
+    xdotool key Return
+    chooser=$(dialog_with_focus '^Export the playing loop as\.\.\.$') || fail "no file chooser"
+    save_as "$chooser" "$3"
+    for _ in $(seq 200); do [ -s "$3" ] && break; sleep 0.1; done
+    [ -s "$3" ] || fail "no export written to $3"
+    for _ in $(seq 100); do xdotool search --onlyvisible --name '^Export the playing loop' >/dev/null 2>&1 || break; sleep 0.1; done
+}
+
+# The view's menu: "Export the playing loop...", twice over, as played. The menu comes up under
+# the mouse; Return takes its first item.
+for attempt in 1 2 3 4 5; do
+    xdotool mousemove $((PANEL_X + 200)) $((PANEL_Y + 100)) click 3
+    sleep 1
+    xdotool key Return
+    wait_for_window '^Export the playing loop$' >/dev/null && break
+    xdotool key Escape
+done
+answer_export 2 0 "$work/twice.wav"
 
 # Ctrl+E: once, resampled to 48 kHz, as FLAC. The dialogs took the keyboard focus; it comes back.
-for _ in $(seq 100); do [ -s "$work/twice.wav" ] && break; sleep 0.1; done
 timeout 10 xdotool windowfocus --sync "$window"
+sleep 0.5
 xdotool key ctrl+e
-wait_for_window '^Export the playing loop$' >/dev/null || fail "Ctrl+E asked nothing"
-sleep 0.3
-sleep 0.3
-xdotool key Tab Down Down shift+Tab # to the rate (48000 Hz) and back to the number
-xdotool key Return
-chooser=$(wait_for_window '^Export the playing loop as\.\.\.$') || fail "no file chooser after Ctrl+E"
-save_as "$chooser" "$work/once.flac"
-for _ in $(seq 100); do [ -s "$work/once.flac" ] && break; sleep 0.1; done
+answer_export 1 2 "$work/once.flac"
 
 # The dialogs are gone once the window is redrawn: give it a moment.
 for _ in $(seq 150); do [ "$(status_text)" = "$status_before" ] && break; sleep 0.1; done
