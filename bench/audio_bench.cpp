@@ -11,9 +11,10 @@
 
 using namespace velmora;
 
-static void BM_audioCallback (benchmark::State& state)
+// A sawtooth-like loop handed over at gain 0.5, two channels; returns the buffer to play into.
+static std::vector<float> readyTheCallback()
 {
-    std::vector<double> loop (loopLength);
+    std::vector<double> loop (loopLength); // publish() copies it
 
     for (int i = 0; i < loopLength; ++i)
         loop[(size_t) i] = (i % 200) / 100.0 - 1.0;
@@ -21,7 +22,12 @@ static void BM_audioCallback (benchmark::State& state)
     playbackHandover.publish (loop.data());
     masterGain.store (0.5f);
     outputParameters.channelCount = outputChannelCount;
-    std::vector<float> out ((size_t) framesPerBuffer * outputChannelCount);
+    return std::vector<float> ((size_t) framesPerBuffer * outputChannelCount);
+}
+
+static void BM_audioCallback (benchmark::State& state)
+{
+    auto out = readyTheCallback();
 
     for (auto _ : state)
     {
@@ -38,15 +44,7 @@ BENCHMARK (BM_audioCallback);
 // ring. The ring is emptied between rounds, outside the timing, as the writer thread would.
 static void BM_audioCallbackWhileRecording (benchmark::State& state)
 {
-    std::vector<double> loop (loopLength);
-
-    for (int i = 0; i < loopLength; ++i)
-        loop[(size_t) i] = (i % 200) / 100.0 - 1.0;
-
-    playbackHandover.publish (loop.data());
-    masterGain.store (0.5f);
-    outputParameters.channelCount = outputChannelCount;
-    std::vector<float> out ((size_t) framesPerBuffer * outputChannelCount);
+    auto out = readyTheCallback();
     std::vector<float> taken (RecordingTap::capacity);
     recordingTap.open();
 

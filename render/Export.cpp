@@ -1,6 +1,7 @@
 #include "Export.h"
 
-#include "Renderer.h"
+#include "engine/EngineState.h"
+#include "engine/OutputSample.h"
 
 #include <algorithm>
 
@@ -8,7 +9,9 @@ namespace velmora::render
 {
 std::vector<float> playingLoop()
 {
-    return renderPlayingLoop (1);
+    std::vector<float> loop (loopLength);
+    playFrames (playbackLoop, (double) masterGain.load(), 0, loop.data(), loopLength, 1);
+    return loop;
 }
 
 AudioFileResult exportLoop (const std::string& path, const std::vector<float>& loop, int loopCount, int rate)

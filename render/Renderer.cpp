@@ -37,13 +37,4 @@ std::vector<float> renderPlay (session::Controls& controls, const std::vector<Ti
     return out;
 }
 
-std::vector<float> renderPlayingLoop (int loopCount)
-{
-    std::vector<float> out ((size_t) std::max (loopCount, 0) * loopLength);
-
-    for (size_t start = 0; start < out.size(); start += loopLength)
-        playFrames (playbackLoop, (double) masterGain.load(), 0, out.data() + start, loopLength, 1);
-
-    return out;
-}
 } // namespace velmora::render

@@ -17,7 +17,4 @@ int64_t frameOfMove (double seconds);
 // buffer. One channel; the window plays the same on both.
 std::vector<float> renderPlay (session::Controls& controls, const std::vector<TimedMove>& score,
                                int64_t frames);
-
-// The loop that plays now at the gain that plays now, `loopCount` times over.
-std::vector<float> renderPlayingLoop (int loopCount);
 } // namespace velmora::render
