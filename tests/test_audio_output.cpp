@@ -244,8 +244,12 @@ TEST_F (AudioOutputTest, LoopAndGainChangesWhilePlayingLandInWholeBuffers)
     ASSERT_NE (outputStream, nullptr);
     long changes = 0;
 
-    for (auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds (1500);
-         std::chrono::steady_clock::now() < until; ++changes)
+    // Until the stream has played eight buffers past the device's first fill (which can take it
+    // over a second to accept after a start), or twenty seconds for a dead stream.
+    const auto framesPlayed = [start] { return (playPosition.load() - start + loopLength) % loopLength; };
+
+    for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds (20);
+         framesPlayed() < 8 * framesPerBuffer && std::chrono::steady_clock::now() < until; ++changes)
     {
         playbackHandover.publish ((changes % 2 == 0 ? loopB : loopA).data());
         masterGain.store (changes % 3 == 0 ? 0.25f : 0.5f);
