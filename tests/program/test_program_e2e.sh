@@ -26,41 +26,6 @@ pid=$!
 window=$(wait_for_window '^Velmora$') || fail "no Velmora window"
 locate_panel "$window"
 
-# Where the view draws the largest bin after move $1: the view maps bin i to x = i / 1499.5 - 1
-# of the 500-pixel-wide view, so to pixel i * 250 / 1499.5.
-expected_column() { awk -v k="$1" '$1 == k { printf "%.2f", $2 * 250 / 1499.5 }' "$work/expected/display-peaks.txt"; }
-
-# The view's highest white point: "row leftmost rightmost" of the topmost row that holds white.
-view_highest_point()
-{
-    import -window root -crop 500x200+$((PANEL_X + 10))+$((PANEL_Y + 10)) +repage -depth 8 png:- |
-        convert png:- -colorspace gray -threshold 50% txt:- |
-        awk -F'[,: ]+' '/#FFFFFF/ { x = $1; y = $2
-                                    if (top == "" || y < top) { top = y; left = x; right = x }
-                                    else if (y == top) { if (x < left) left = x; if (x > right) right = x } }
-                        END { if (top != "") print top, left, right }'
-}
-
-# Waits until the view's highest point stands where move $1 puts the largest bin (within two
-# pixels), as it must once the move's blend is drawn.
-expect_view_of_move()
-{
-    local want point
-    want=$(expected_column "$1")
-    [ -n "$want" ] || fail "no display peak computed for move $1"
-    for _ in $(seq 100); do
-        point=$(view_highest_point)
-        if [ -n "$point" ] && awk -v w="$want" -v p="$point" 'BEGIN { split (p, a, " ")
-                c = (a[2] + a[3] + 1) / 2; d = c - w; exit ! (a[1] <= 2 && d <= 2 && d >= -2) }'; then
-            echo "view after move $1: highest point (row left right) $point, largest bin at x $want"
-            return 0
-        fi
-        sleep 0.1
-    done
-    [ -n "${VELMORA_SCREENSHOT:-}" ] && import -window root "$VELMORA_SCREENSHOT"
-    fail "after move $1 the view's highest point (row left right) is '$point', the largest bin is at x $want"
-}
-
 # The view's last check can only tell a missed blend apart if the last move moves the peak.
 awk -v a="$(expected_column 5)" -v b="$(expected_column 6)" 'BEGIN { exit ! (a - b > 4 || b - a > 4) }' ||
     fail "moves 5 and 6 put the view's highest point at the same place; the session tests too little"

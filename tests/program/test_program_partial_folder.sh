@@ -55,6 +55,9 @@ click_panel 40 322 # Load
 choose_folder "$bad"
 # conf5_max is missing, so file 14 has no analysis lines: file 13's are the last.
 wait_for_output "$work/out.txt" "^file 13 " || { cat "$work/out.txt" "$work/err.txt"; fail "no analysis lines"; }
+# The load's slider resets reach the engine through the message loop after the analysis; a
+# Play handled before them would start on the loop the load had not yet chosen.
+expect_view_of_move 0
 click_panel 559 94  # master 0.7 (see the whole-session test for where the click lands)
 click_panel 317 322 # Play
 let_play

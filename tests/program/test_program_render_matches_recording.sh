@@ -39,6 +39,9 @@ pid=$!
 window=$(wait_for_window '^Velmora$') || fail "no Velmora window"
 locate_panel "$window"
 wait_for_output "$work/out.txt" "^file 14 " || { cat "$work/out.txt" "$work/err.txt"; fail "no analysis lines"; }
+# The load's slider resets reach the engine through the message loop after the analysis; a
+# Play handled before them would start on the loop the load had not yet chosen.
+expect_view_of_move 0
 
 click_panel 559 94 # master: 0.7
 click_panel 317 322 # Play
