@@ -7,7 +7,7 @@ packages=(
     cmake g++ pkg-config ccache clang-format
     juce-modules-source libfftw3-dev libsndfile1-dev libsoxr-dev portaudio19-dev libasound2-dev liblo-dev libgl-dev libgl1-mesa-dri
     libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
-    xvfb xdotool x11-utils imagemagick liblo-tools puredata-core
+    xvfb xdotool x11-utils imagemagick liblo-tools puredata-core iproute2
     pulseaudio pulseaudio-utils libasound2-plugins
     libx11-dev libxext-dev libxcursor-dev libxinerama-dev libxrandr-dev libxrender-dev fonts-dejavu-core fontconfig-config
     dpkg-dev file appstream patch

@@ -5,7 +5,7 @@
 # ThreadSanitizer build the tests where threads meet (engine, audio, view, OSC, the panel
 # playing); and a short run of each fuzz target on its seed corpus. Test labels choose them
 # (see tests/CMakeLists.txt).
-# GUI tests need an X display: without one, a private Xvfb is started for the run.
+# Every test of the window or the whole program starts an Xvfb of its own (tests/isolated.sh).
 #
 #   tools/test.sh            all of it
 #   tools/test.sh normal     only the normal build (the quick check while working)
@@ -26,20 +26,10 @@ builds=${1:-all}
 werror=()
 [ "${VELMORA_WERROR:-0}" = 1 ] && werror=(-DVELMORA_WARNINGS_AS_ERRORS=ON)
 
-xvfb_pid=""
-cleanup() { [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true; }
-trap cleanup EXIT
-
-if [ -z "${DISPLAY:-}" ]; then
-    for n in $(seq 90 140); do
-        { [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; } && continue
-        Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-        xvfb_pid=$!
-        export DISPLAY=":$n"
-        break
-    done
-    for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-fi
+# The tests of the window and the whole program spend much of their time waiting for a sound
+# device that plays in real time, so in the normal build one test more than there are cores keeps
+# the cores busy. Under a sanitizer every test keeps a core busy on its own.
+cores=$(nproc)
 
 # Mesa and friends write caches under HOME; keep the user's home clean.
 export MESA_SHADER_CACHE_DISABLE=true
@@ -51,24 +41,26 @@ for build in $builds; do
         normal)
             tools/build.sh build "${werror[@]}"
             labels=""
+            jobs=$((cores + 1))
             dir=build ;;
         address)
             tools/build.sh build-asan -DVELMORA_SANITIZER=address -DCMAKE_BUILD_TYPE=Release -DVELMORA_BUILD_BENCHMARKS=OFF
             labels="^(core|audio|osc|program)$"
-            export ASAN_OPTIONS=detect_leaks=1:verify_asan_link_order=0
+            export ASAN_OPTIONS=detect_leaks=1
             export LSAN_OPTIONS=suppressions=$supp/lsan.supp:print_suppressions=0
             export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-            # Libraries that are unloaded before exit leave leak reports that cannot be traced
-            # to their owner. Keep Mesa loaded from the start and route ALSA's default device to
-            # the null device (tests that record sound set their own ALSA configuration).
+            # ALSA's plugins are unloaded before exit and would leave leak reports that cannot
+            # be traced to their owner: the default device is the null device (tests that record
+            # sound set their own ALSA configuration).
             export ALSA_CONFIG_PATH=$supp/alsa-silent.conf
-            export LD_PRELOAD="libGLX_mesa.so.0 $(dpkg -L libgl1-mesa-dri | grep '/swrast_dri\.so$' | head -1)"
+            jobs=$cores
             dir=build-asan ;;
         thread)
             tools/build.sh build-tsan -DVELMORA_SANITIZER=thread -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_BUILD_BENCHMARKS=OFF
             labels="^(core|audio|view|osc|panel_audio)$"
             export TSAN_OPTIONS=suppressions=$supp/tsan.supp:halt_on_error=0
             export LP_NUM_THREADS=0 # fewer uninstrumented Mesa threads for TSan to misread
+            jobs=$cores
             dir=build-tsan ;;
         fuzz)
             tools/fuzz.sh 30
@@ -77,6 +69,6 @@ for build in $builds; do
             echo "unknown build: $build" >&2
             exit 2 ;;
     esac
-    ctest --test-dir "$dir" --output-on-failure -j 2 ${labels:+-L "$labels"}
-    unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS ALSA_CONFIG_PATH LD_PRELOAD TSAN_OPTIONS LP_NUM_THREADS
+    ctest --test-dir "$dir" --output-on-failure -j "$jobs" ${labels:+-L "$labels"}
+    unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS ALSA_CONFIG_PATH TSAN_OPTIONS LP_NUM_THREADS
 done
