@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Configures and builds Velmora into build/ (or the folder given as $1, with any further
-# arguments passed to CMake). ccache keeps rebuilds after a fresh clone fast.
+# arguments passed to CMake). ccache keeps rebuilds after a fresh clone fast. With VELMORA_TARGET
+# set, only that target and what it needs are built.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,4 +15,4 @@ if command -v ccache >/dev/null; then
 fi
 
 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" "$@" >/dev/null
-cmake --build "$dir" -j "$(nproc)"
+cmake --build "$dir" -j "$(nproc)" ${VELMORA_TARGET:+--target "$VELMORA_TARGET"}

@@ -44,7 +44,7 @@ for build in $builds; do
             jobs=$((cores + 1))
             dir=build ;;
         address)
-            tools/build.sh build-asan -DVELMORA_SANITIZER=address -DCMAKE_BUILD_TYPE=Release -DVELMORA_BUILD_BENCHMARKS=OFF
+            VELMORA_TARGET=velmora_address_checked tools/build.sh build-asan -DVELMORA_SANITIZER=address -DCMAKE_BUILD_TYPE=Release -DVELMORA_BUILD_BENCHMARKS=OFF
             labels="^(core|audio|osc|program)$"
             export ASAN_OPTIONS=detect_leaks=1
             export LSAN_OPTIONS=suppressions=$supp/lsan.supp:print_suppressions=0
@@ -56,7 +56,7 @@ for build in $builds; do
             jobs=$cores
             dir=build-asan ;;
         thread)
-            tools/build.sh build-tsan -DVELMORA_SANITIZER=thread -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_BUILD_BENCHMARKS=OFF
+            VELMORA_TARGET=velmora_thread_checked tools/build.sh build-tsan -DVELMORA_SANITIZER=thread -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_BUILD_BENCHMARKS=OFF
             labels="^(core|audio|view|osc|panel_audio)$"
             export TSAN_OPTIONS=suppressions=$supp/tsan.supp:halt_on_error=0
             export LP_NUM_THREADS=0 # fewer uninstrumented Mesa threads for TSan to misread
