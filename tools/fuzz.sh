@@ -25,27 +25,45 @@ if command -v ccache >/dev/null; then
 fi
 
 cmake -S fuzz -B build-fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ "${launcher[@]}" >/dev/null
-cmake --build build-fuzz -j 2
+cmake --build build-fuzz -j "$(nproc)"
 
 mkdir -p build-fuzz/artifacts
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export ASAN_OPTIONS=detect_leaks=1
 
-status=0
-for target in "${targets[@]}"; do
+# Each target runs in a process of its own, all at once: a run takes its time whatever the load,
+# and the machine's cores share the work.
+run_target() # target
+{
+    local target=$1 work log=build-fuzz/$1.log
     work=$(mktemp -d -t "velmora-$target-XXXXXX")
     cp fuzz/corpus/"$target"/* "$work"/
-    echo "=== $target for ${seconds} s"
-    log=build-fuzz/$target.log
-    if build-fuzz/"$target" "$work" -max_total_time="$seconds" -max_len=1048576 -rss_limit_mb=512 \
+    local found=0
+    build-fuzz/"$target" "$work" -max_total_time="$seconds" -max_len=1048576 -rss_limit_mb=512 \
         -malloc_limit_mb=512 -timeout=10 -print_final_stats=1 \
-        -artifact_prefix=build-fuzz/artifacts/"$target"- >"$log" 2>&1; then
+        -artifact_prefix=build-fuzz/artifacts/"$target"- >"$log" 2>&1 || found=1
+    rm -rf "$work"
+    return $found
+}
+
+pids=()
+for target in "${targets[@]}"; do
+    echo "=== $target for ${seconds} s"
+    run_target "$target" &
+    pids+=($!)
+done
+
+status=0
+for k in "${!targets[@]}"; do
+    target=${targets[$k]}
+    log=build-fuzz/$target.log
+    echo "=== $target"
+    if wait "${pids[$k]}"; then
         tail -n 12 "$log"
     else
         tail -n 80 "$log"
         echo "$target: FINDING (input saved under build-fuzz/artifacts/, full log in $log)" >&2
         status=1
     fi
-    rm -rf "$work"
 done
 exit $status
