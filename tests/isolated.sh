@@ -16,7 +16,8 @@ if [ -z "${VELMORA_ISOLATED:-}" ]; then
             exec $unshare bash -c 'ip link set lo up && exec "$0" "$@"' "$0" "$@"
         fi
     done
-    exec flock "${TMPDIR:-/tmp}/velmora-tests-udp-7770.lock" "$0" "$@"
+    # -o: the lock is flock's alone, so nothing the test leaves running can keep it.
+    exec flock -o "${TMPDIR:-/tmp}/velmora-tests-udp-7770.lock" "$0" "$@"
 fi
 
 scratch=$(mktemp -d)
