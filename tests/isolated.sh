@@ -44,8 +44,7 @@ done
 export DISPLAY=":$(head -1 "$scratch/display")"
 
 # Settings, recordings and caches go to a home of the test's own, never the user's.
-mkdir -p "$scratch/home" "$scratch/run"
-chmod 700 "$scratch/run"
+mkdir -p "$scratch/home"
 export HOME=$scratch/home MESA_SHADER_CACHE_DISABLE=true
 unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME
 
