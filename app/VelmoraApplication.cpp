@@ -10,6 +10,7 @@ namespace velmora
 void JUCEHelloWorldApplication::initialise (const juce::String&)
 {
     quitOnTerminationSignals();
+    screenReaderBridge = std::make_unique<accessibility::AtspiBridge>();
     mainWindow = std::make_unique<HelloWorldWindow>();
 
     // Exactly what choosing the folder with Load does.
@@ -22,6 +23,7 @@ void JUCEHelloWorldApplication::shutdown()
 {
     stopQuittingOnTerminationSignals();
     mainWindow.reset();
+    screenReaderBridge.reset();
     releaseOldSchoolLookAndFeel();
 }
 

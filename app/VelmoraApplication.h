@@ -1,6 +1,7 @@
 #pragma once
 
 #include "HelloWorldWindow.h"
+#include "accessibility/AtspiBridge.h"
 
 namespace velmora
 {
@@ -21,6 +22,8 @@ public:
     static inline std::string folderToLoadAtStart;
 
 private:
+    // Made before the window and deleted after it, so that it sees the window come and go.
+    std::unique_ptr<accessibility::AtspiBridge> screenReaderBridge;
     std::unique_ptr<HelloWorldWindow> mainWindow;
 };
 } // namespace velmora

@@ -4,6 +4,7 @@
 #include "DataSetLoading.h"
 #include "FocusMark.h"
 #include "PanelCommands.h"
+#include "StatusLine.h"
 #include "RememberedFolder.h"
 #include "audio/AudioOutput.h"
 #include "engine/EngineState.h"
@@ -34,7 +35,7 @@ CMBComponent::CMBComponent()
 {
     playButton = makeButton ("play button", "Play", controls::play);
     stopButton = makeButton ("stop button", "Stop", controls::stop);
-    statusLabel = makeLabel ("new label", {}, 15.0f, azure);
+    statusLabel = makeLabel ("new label", {}, 15.0f, azure, std::make_unique<StatusLine>());
     masterSlider = makeSlider ("new slider", controls::master, session::masterRange,
                                juce::Slider::LinearVertical, juce::Slider::NoTextBox);
     masterLabel = makeLabel ("new label", "master", 14.3f, azure);
@@ -50,7 +51,7 @@ CMBComponent::CMBComponent()
     // The range comes before the two-value style, so both thumbs keep their start value 0,
     // below the range, until the first load or a move by hand.
     bandSlider = makeSlider ("new slider", controls::band, session::bandRange, juce::Slider::TwoValueVertical,
-                             juce::Slider::NoTextBox);
+                             juce::Slider::NoTextBox, std::make_unique<BandSlider>());
     bandLabel = makeLabel ("new label", "bpf", 14.3f, azure);
     peakWidthSlider = makeSlider ("db slider", controls::peakWidth, session::peakWidthRange,
                                   juce::Slider::LinearVertical, juce::Slider::NoTextBox);
@@ -81,6 +82,12 @@ CMBComponent::CMBComponent()
     addChild (*spectrumCanvas);
     describe (*spectrumCanvas, controls::spectrumView);
 
+    // For screen readers: each thumb of the band on its own, over the band slider.
+    bandLowerThumb = std::make_unique<BandThumb> (*bandSlider, BandThumbKind::lower, controls::bandLower);
+    bandUpperThumb = std::make_unique<BandThumb> (*bandSlider, BandThumbKind::upper, controls::bandUpper);
+    addChild (*bandLowerThumb);
+    addChild (*bandUpperThumb);
+
     installOldSchoolLookAndFeel();
     setSize (700, 340);
 
@@ -101,6 +108,7 @@ CMBComponent::CMBComponent()
     focusMark = std::make_unique<FocusMark> (*this, keyboardControls);
     commands = std::make_unique<PanelCommands> (*this, keyboardControls, *focusMark);
     takeAway = std::make_unique<ExportAndRecord> (*this, *spectrumCanvas, commands->getCommandManager());
+    spectrumCanvas->showMenu = [this] { takeAway->showMenu (false); };
 
     remoteFileNumberSlider = fileNumberSlider.get();
     remoteBlendSlider = blendSlider.get();
@@ -126,6 +134,8 @@ CMBComponent::~CMBComponent()
     takeAway.reset(); // a running recording is completed under its name
     commands.reset();
     focusMark.reset();
+    bandLowerThumb.reset(); // they listen to the band slider
+    bandUpperThumb.reset();
 
     playButton.reset();
     stopButton.reset();
@@ -220,6 +230,8 @@ void CMBComponent::resized()
     axisTick500->setBounds (78, 203, 18, 25);
     loadButton->setBounds (5, 310, 71, 24);
     spectrumCanvas->setBounds (10, 10, 500, 200);
+    bandLowerThumb->setBounds (bandSlider->getBounds());
+    bandUpperThumb->setBounds (bandSlider->getBounds());
 }
 
 void CMBComponent::buttonClicked (juce::Button* button)
@@ -321,9 +333,14 @@ std::unique_ptr<juce::TextButton> CMBComponent::makeButton (const juce::String& 
 }
 
 std::unique_ptr<juce::Label> CMBComponent::makeLabel (const juce::String& name, const juce::String& text,
-                                                      float fontHeight, juce::Colour textColour)
+                                                      float fontHeight, juce::Colour textColour,
+                                                      std::unique_ptr<juce::Label> label)
 {
-    auto label = std::make_unique<juce::Label> (name, text);
+    if (label == nullptr)
+        label = std::make_unique<juce::Label>();
+
+    label->setName (name);
+    label->setText (text, juce::dontSendNotification);
     addChild (*label);
     label->setFont (juce::Font (fontHeight, juce::Font::plain));
     label->setJustificationType (juce::Justification::centredLeft);
@@ -334,13 +351,15 @@ std::unique_ptr<juce::Label> CMBComponent::makeLabel (const juce::String& name, 
     return label;
 }
 
-std::unique_ptr<juce::Slider> CMBComponent::makeSlider (const juce::String& name,
-                                                        const ControlDescription& description,
-                                                        const session::ControlRange& range,
-                                                        juce::Slider::SliderStyle style,
-                                                        juce::Slider::TextEntryBoxPosition textBox)
+std::unique_ptr<juce::Slider>
+CMBComponent::makeSlider (const juce::String& name, const ControlDescription& description,
+                          const session::ControlRange& range, juce::Slider::SliderStyle style,
+                          juce::Slider::TextEntryBoxPosition textBox, std::unique_ptr<juce::Slider> slider)
 {
-    auto slider = std::make_unique<juce::Slider> (name);
+    if (slider == nullptr)
+        slider = std::make_unique<juce::Slider>();
+
+    slider->setName (name);
     addChild (*slider);
     describe (*slider, description); // before the style makes the slider's text box and buttons
     slider->setRange (range.start, range.end, range.interval);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BandThumbs.h"
 #include "ControlDescriptions.h"
 #include "ExportAndRecord.h"
 #include "SliderKeys.h"
@@ -97,6 +98,8 @@ public:
 
 private:
     std::unique_ptr<MyOpenGLCanvas> spectrumCanvas;
+    std::unique_ptr<BandThumb> bandLowerThumb;
+    std::unique_ptr<BandThumb> bandUpperThumb;
     SliderKeys sliderKeys;
     std::unique_ptr<FocusMark> focusMark;
     std::unique_ptr<PanelCommands> commands;
@@ -108,11 +111,13 @@ private:
     std::unique_ptr<juce::TextButton> makeButton (const juce::String& name, const juce::String& text,
                                                   const ControlDescription& description);
     std::unique_ptr<juce::Label> makeLabel (const juce::String& name, const juce::String& text,
-                                            float fontHeight, juce::Colour textColour);
+                                            float fontHeight, juce::Colour textColour,
+                                            std::unique_ptr<juce::Label> label = nullptr);
     std::unique_ptr<juce::Slider> makeSlider (const juce::String& name, const ControlDescription& description,
                                               const session::ControlRange& range,
                                               juce::Slider::SliderStyle style,
-                                              juce::Slider::TextEntryBoxPosition textBox);
+                                              juce::Slider::TextEntryBoxPosition textBox,
+                                              std::unique_ptr<juce::Slider> slider = nullptr);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CMBComponent)
 };

@@ -50,6 +50,12 @@ const ControlDescription band {
     "they move the lower thumb."
 };
 
+const ControlDescription bandLower { "bpf lower thumb", "The lowest bin that sounds (bin = Hz).",
+                                     "On bpf, Shift with the arrow keys or Page Up and Page Down." };
+
+const ControlDescription bandUpper { "bpf upper thumb", "The highest bin that sounds (bin = Hz).",
+                                     "On bpf, the arrow keys or Page Up and Page Down." };
+
 const ControlDescription spectrumView { "spectrum view",
                                         "The first second of the playing loop as a spectrum: bins 0 "
                                         "to 2998, 0 Hz on the left and 3000 Hz on the right, scaled so "

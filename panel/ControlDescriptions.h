@@ -14,7 +14,8 @@ struct ControlDescription
 
 namespace controls
 {
-extern const ControlDescription load, play, stop, master, blend, fileNumber, peakWidth, band, spectrumView;
+extern const ControlDescription load, play, stop, master, blend, fileNumber, peakWidth, band, bandLower,
+    bandUpper, spectrumView;
 }
 
 // Gives the control its title, description and help text for assistive technology and, where it

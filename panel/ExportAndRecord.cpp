@@ -16,10 +16,13 @@ juce::File exportFolder()
     return juce::File::getSpecialLocation (juce::File::userMusicDirectory).getChildFile ("Velmora");
 }
 
+// What became of a recording or an export: on standard error, and spoken by a screen reader.
 void tellOnStandardError (const juce::String& text)
 {
     std::fprintf (stderr, "Velmora: %s\n", text.toRawUTF8());
     std::fflush (stderr);
+    juce::AccessibilityHandler::postAnnouncement (text,
+                                                  juce::AccessibilityHandler::AnnouncementPriority::high);
 }
 } // namespace
 
@@ -139,20 +142,33 @@ void ExportAndRecord::recordingStoppedByItself (const std::string& why)
 void ExportAndRecord::showRecordingInTitle()
 {
     if (auto* window = panel.getTopLevelComponent(); window != nullptr && window != &panel)
+    {
         window->setName (recording.isRunning()
                              ? windowTitle + " - recording to " + juce::File (recording.path()).getFileName()
                              : windowTitle);
+
+        if (auto* handler = window->getAccessibilityHandler())
+            handler->notifyAccessibilityEvent (juce::AccessibilityEvent::titleChanged);
+    }
+
+    if (recording.isRunning())
+        juce::AccessibilityHandler::postAnnouncement ("recording to " + juce::String (recording.path()),
+                                                      juce::AccessibilityHandler::AnnouncementPriority::high);
 }
 
 void ExportAndRecord::mouseDown (const juce::MouseEvent& event)
 {
-    if (! event.mods.isPopupMenu())
-        return;
+    if (event.mods.isPopupMenu())
+        showMenu (true);
+}
 
+void ExportAndRecord::showMenu (bool atMouse)
+{
     // The panel's own commands, with their keys beside them.
     juce::PopupMenu menu;
     menu.addCommandItem (&commands, exportCommand);
     menu.addCommandItem (&commands, recordCommand);
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&view).withMousePosition());
+    auto options = juce::PopupMenu::Options().withTargetComponent (&view);
+    menu.showMenuAsync (atMouse ? options.withMousePosition() : options);
 }
 } // namespace velmora

@@ -26,6 +26,10 @@ public:
     // Starts a recording into the music folder's Velmora folder, or stops the running one.
     void startOrStopRecording();
 
+    // The view's menu: export and record, with their keys beside them. Opened by a right click on
+    // the view, or by a screen reader's "show menu".
+    void showMenu (bool atMouse);
+
     bool isRecording() const noexcept { return recording.isRunning(); }
     const std::string& recordingPath() const noexcept { return recording.path(); }
 

@@ -16,7 +16,8 @@ declare -A allowed=(
     [osc]=""
     [view]="engine/SpectrumDisplay.h engine/EngineConstants.h"
     [panel]="engine data session render audio osc view"
-    [app]="panel cli"
+    [accessibility]=""
+    [app]="panel cli accessibility"
 )
 # Folders that must build without JUCE's GUI modules (anything a command line needs).
 no_gui="engine data session render cli audio"

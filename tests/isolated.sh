@@ -47,6 +47,11 @@ export DISPLAY=":$(head -1 "$scratch/display")"
 mkdir -p "$scratch/home"
 export HOME=$scratch/home MESA_SHADER_CACHE_DISABLE=true
 unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME
+# No desktop's session or accessibility bus (nor the user bus in the desktop's runtime folder): a
+# test that wants a screen reader makes its own.
+unset DBUS_SESSION_BUS_ADDRESS AT_SPI_BUS_ADDRESS
+mkdir -m 700 "$scratch/run"
+export XDG_RUNTIME_DIR=$scratch/run
 
 # In the background, so that a timeout's signal ends the test and its display at once.
 "$@" &

@@ -95,4 +95,16 @@ void MyOpenGLCanvas::renderOpenGL()
 }
 
 void MyOpenGLCanvas::openGLContextClosing() {}
+std::unique_ptr<juce::AccessibilityHandler> MyOpenGLCanvas::createAccessibilityHandler()
+{
+    juce::AccessibilityActions actions;
+    actions.addAction (juce::AccessibilityActionType::showMenu,
+                       [this]
+                       {
+                           if (showMenu != nullptr)
+                               showMenu();
+                       });
+    return std::make_unique<juce::AccessibilityHandler> (*this, juce::AccessibilityRole::image,
+                                                         std::move (actions));
+}
 } // namespace velmora

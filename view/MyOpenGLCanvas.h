@@ -7,6 +7,7 @@
 #include <juce_opengl/juce_opengl.h>
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 
 namespace velmora
@@ -36,6 +37,10 @@ public:
     // Message thread only.
     double plotValues[binCount] = {};
 
+    // What the view's menu offers (export, record), for assistive technology: its "show menu"
+    // action runs this. Message thread; set by whoever owns the menu.
+    std::function<void()> showMenu;
+
     // Frames drawn so far; any thread. A frame that begins after a hand-over shows it.
     int getFramesDrawn() const noexcept { return framesDrawn.load(); }
 
@@ -46,6 +51,8 @@ public:
     int getNewestPictureDrawn() const noexcept { return newestPictureDrawn.load(); }
 
 private:
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
+
     juce::OpenGLContext openGLContext;
 
     std::mutex handOverLock;

@@ -1,0 +1,381 @@
+#include "AccessibleTree.h"
+
+#include <atspi/atspi-constants.h>
+
+#include <algorithm>
+
+namespace velmora::accessibility
+{
+AccessibleTree::AccessibleTree()
+{
+    objects.emplace (rootPath, Object { Kind::application, nullptr });
+    objects.emplace (announcementPath, Object { Kind::announcement, nullptr });
+}
+
+AccessibleTree::Object* AccessibleTree::find (const char* path)
+{
+    const auto found = objects.find (path);
+
+    if (found == objects.end())
+        return nullptr;
+
+    auto& object = found->second;
+
+    if (object.kind == Kind::control && handlerOf (object) == nullptr)
+        return nullptr;
+
+    if (object.kind == Kind::announcement && lastAnnouncement.empty())
+        return nullptr;
+
+    return &object;
+}
+
+juce::AccessibilityHandler* AccessibleTree::handlerOf (const Object& object)
+{
+    if (object.kind != Kind::control || object.component == nullptr)
+        return nullptr;
+
+    return object.component->getAccessibilityHandler();
+}
+
+std::string AccessibleTree::pathOf (const juce::AccessibilityHandler& handler)
+{
+    auto& component = const_cast<juce::Component&> (handler.getComponent());
+    const auto known = paths.find (&component);
+
+    // A component made where a deleted one stood gets a path of its own.
+    if (known != paths.end())
+    {
+        const auto object = objects.find (known->second);
+
+        if (object != objects.end() && object->second.component == &component)
+            return known->second;
+
+        if (object != objects.end())
+            objects.erase (object);
+    }
+
+    auto path = std::string (pathPrefix) + "/" + std::to_string (nextId++);
+    objects[path] = Object { Kind::control, &component };
+    paths[&component] = path;
+    return path;
+}
+
+std::string AccessibleTree::pathOf (const Object& object)
+{
+    switch (object.kind)
+    {
+        case Kind::application: return rootPath;
+        case Kind::announcement: return announcementPath;
+        case Kind::control: break;
+    }
+
+    if (auto* handler = handlerOf (object))
+        return pathOf (*handler);
+
+    return nullPath;
+}
+
+std::string AccessibleTree::knownPathOf (const juce::Component& component) const
+{
+    const auto known = paths.find (&component);
+    return known != paths.end() ? known->second : std::string();
+}
+
+void AccessibleTree::forget (const juce::Component& component)
+{
+    const auto known = paths.find (&component);
+
+    if (known == paths.end())
+        return;
+
+    objects.erase (known->second);
+    paths.erase (known);
+}
+
+std::vector<juce::AccessibilityHandler*> AccessibleTree::windows()
+{
+    std::vector<juce::AccessibilityHandler*> result;
+    auto& desktop = juce::Desktop::getInstance();
+
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* window = desktop.getComponent (i); window != nullptr && window->isVisible())
+            if (auto* handler = window->getAccessibilityHandler(); handler != nullptr && ! handler->isIgnored())
+                result.push_back (handler);
+
+    return result;
+}
+
+std::vector<juce::AccessibilityHandler*> AccessibleTree::childrenOf (const Object& object) const
+{
+    switch (object.kind)
+    {
+        case Kind::application: return windows();
+        case Kind::announcement: return {};
+        case Kind::control: break;
+    }
+
+    if (auto* handler = handlerOf (object))
+        return handler->getChildren();
+
+    return {};
+}
+
+std::string AccessibleTree::parentPathOf (const Object& object)
+{
+    switch (object.kind)
+    {
+        case Kind::application: return {};
+        case Kind::announcement:
+            if (announcementWindow != nullptr)
+                if (auto* handler = announcementWindow->getAccessibilityHandler())
+                    return pathOf (*handler);
+            return rootPath;
+        case Kind::control: break;
+    }
+
+    if (auto* handler = handlerOf (object))
+        if (auto* parent = handler->getParent())
+            return pathOf (*parent);
+
+    return rootPath;
+}
+
+int AccessibleTree::indexInParent (const Object& object) const
+{
+    auto* handler = handlerOf (object);
+
+    if (handler == nullptr)
+        return -1;
+
+    const auto siblings = handler->getParent() != nullptr ? handler->getParent()->getChildren() : windows();
+    const auto found = std::find (siblings.begin(), siblings.end(), handler);
+    return found != siblings.end() ? (int) (found - siblings.begin()) : -1;
+}
+
+uint32_t atspiRole (const juce::AccessibilityHandler& handler)
+{
+    using Role = juce::AccessibilityRole;
+
+    switch (handler.getRole())
+    {
+        case Role::button: return ATSPI_ROLE_PUSH_BUTTON;
+        case Role::toggleButton: return ATSPI_ROLE_TOGGLE_BUTTON;
+        case Role::radioButton: return ATSPI_ROLE_RADIO_BUTTON;
+        case Role::comboBox: return ATSPI_ROLE_COMBO_BOX;
+        case Role::image: return ATSPI_ROLE_IMAGE;
+        case Role::slider: return ATSPI_ROLE_SLIDER;
+        case Role::label: return ATSPI_ROLE_LABEL;
+        case Role::staticText: return ATSPI_ROLE_STATIC;
+        case Role::editableText: return ATSPI_ROLE_ENTRY;
+        case Role::menuItem: return ATSPI_ROLE_MENU_ITEM;
+        case Role::menuBar: return ATSPI_ROLE_MENU_BAR;
+        case Role::popupMenu: return ATSPI_ROLE_POPUP_MENU;
+        case Role::table: return ATSPI_ROLE_TABLE;
+        case Role::tableHeader: return ATSPI_ROLE_HEADER;
+        case Role::column: return ATSPI_ROLE_TABLE_COLUMN_HEADER;
+        case Role::row: return ATSPI_ROLE_TABLE_ROW;
+        case Role::cell: return ATSPI_ROLE_TABLE_CELL;
+        case Role::hyperlink: return ATSPI_ROLE_LINK;
+        case Role::list: return ATSPI_ROLE_LIST;
+        case Role::listItem: return ATSPI_ROLE_LIST_ITEM;
+        case Role::tree: return ATSPI_ROLE_TREE;
+        case Role::treeItem: return ATSPI_ROLE_TREE_ITEM;
+        case Role::progressBar: return ATSPI_ROLE_PROGRESS_BAR;
+        case Role::group: return ATSPI_ROLE_PANEL;
+        case Role::dialogWindow:
+            return dynamic_cast<const juce::AlertWindow*> (&handler.getComponent()) != nullptr ? ATSPI_ROLE_ALERT
+                                                                                                : ATSPI_ROLE_DIALOG;
+        case Role::window: return ATSPI_ROLE_FRAME;
+        case Role::scrollBar: return ATSPI_ROLE_SCROLL_BAR;
+        case Role::tooltip: return ATSPI_ROLE_TOOL_TIP;
+        case Role::splashScreen: return ATSPI_ROLE_WINDOW;
+        case Role::ignored: return ATSPI_ROLE_FILLER;
+        case Role::unspecified: return ATSPI_ROLE_PANEL;
+    }
+
+    return ATSPI_ROLE_UNKNOWN;
+}
+
+std::string roleName (uint32_t role)
+{
+    // The names AT-SPI clients know the roles by (atspi_role_get_name's).
+    switch (role)
+    {
+        case ATSPI_ROLE_APPLICATION: return "application";
+        case ATSPI_ROLE_NOTIFICATION: return "notification";
+        case ATSPI_ROLE_PUSH_BUTTON: return "push button";
+        case ATSPI_ROLE_TOGGLE_BUTTON: return "toggle button";
+        case ATSPI_ROLE_RADIO_BUTTON: return "radio button";
+        case ATSPI_ROLE_COMBO_BOX: return "combo box";
+        case ATSPI_ROLE_IMAGE: return "image";
+        case ATSPI_ROLE_SLIDER: return "slider";
+        case ATSPI_ROLE_LABEL: return "label";
+        case ATSPI_ROLE_STATIC: return "static";
+        case ATSPI_ROLE_ENTRY: return "entry";
+        case ATSPI_ROLE_MENU_ITEM: return "menu item";
+        case ATSPI_ROLE_MENU_BAR: return "menu bar";
+        case ATSPI_ROLE_POPUP_MENU: return "popup menu";
+        case ATSPI_ROLE_TABLE: return "table";
+        case ATSPI_ROLE_HEADER: return "header";
+        case ATSPI_ROLE_TABLE_COLUMN_HEADER: return "table column header";
+        case ATSPI_ROLE_TABLE_ROW: return "table row";
+        case ATSPI_ROLE_TABLE_CELL: return "table cell";
+        case ATSPI_ROLE_LINK: return "link";
+        case ATSPI_ROLE_LIST: return "list";
+        case ATSPI_ROLE_LIST_ITEM: return "list item";
+        case ATSPI_ROLE_TREE: return "tree";
+        case ATSPI_ROLE_TREE_ITEM: return "tree item";
+        case ATSPI_ROLE_PROGRESS_BAR: return "progress bar";
+        case ATSPI_ROLE_PANEL: return "panel";
+        case ATSPI_ROLE_ALERT: return "alert";
+        case ATSPI_ROLE_DIALOG: return "dialog";
+        case ATSPI_ROLE_FRAME: return "frame";
+        case ATSPI_ROLE_SCROLL_BAR: return "scroll bar";
+        case ATSPI_ROLE_TOOL_TIP: return "tool tip";
+        case ATSPI_ROLE_WINDOW: return "window";
+        case ATSPI_ROLE_FILLER: return "filler";
+        default: return "unknown";
+    }
+}
+
+std::string accessibleName (const juce::AccessibilityHandler& handler)
+{
+    auto title = handler.getTitle();
+
+    // A window's title bar shows its name, which is what a screen reader should say too.
+    if (title.isEmpty() && handler.getComponent().isOnDesktop())
+        title = handler.getComponent().getName();
+
+    return title.toStdString();
+}
+
+std::pair<uint32_t, uint32_t> atspiStates (const juce::AccessibilityHandler& handler)
+{
+    uint64_t set = 0;
+    const auto add = [&set] (AtspiStateType state) { set |= uint64_t (1) << state; };
+
+    const auto& component = handler.getComponent();
+    const auto state = handler.getCurrentState();
+
+    if (component.isEnabled())
+    {
+        add (ATSPI_STATE_ENABLED);
+        add (ATSPI_STATE_SENSITIVE);
+    }
+
+    if (component.isVisible())
+        add (ATSPI_STATE_VISIBLE);
+
+    if (component.isShowing())
+        add (ATSPI_STATE_SHOWING);
+
+    if (state.isFocusable())
+        add (ATSPI_STATE_FOCUSABLE);
+
+    if (state.isFocused())
+        add (ATSPI_STATE_FOCUSED);
+
+    if (state.isSelectable())
+        add (ATSPI_STATE_SELECTABLE);
+
+    if (state.isSelected())
+        add (ATSPI_STATE_SELECTED);
+
+    if (state.isCheckable())
+        add (ATSPI_STATE_CHECKABLE);
+
+    if (state.isChecked())
+        add (ATSPI_STATE_CHECKED);
+
+    if (state.isExpandable())
+        add (ATSPI_STATE_EXPANDABLE);
+
+    if (state.isExpanded())
+        add (ATSPI_STATE_EXPANDED);
+
+    if (state.isCollapsed())
+        add (ATSPI_STATE_COLLAPSED);
+
+    if (state.isMultiSelectable())
+        add (ATSPI_STATE_MULTISELECTABLE);
+
+    if (handler.getActions().contains (juce::AccessibilityActionType::showMenu))
+        add (ATSPI_STATE_HAS_POPUP);
+
+    if (auto* window = dynamic_cast<const juce::TopLevelWindow*> (&component))
+    {
+        if (window->isActiveWindow())
+            add (ATSPI_STATE_ACTIVE);
+
+        if (window->isCurrentlyModal())
+            add (ATSPI_STATE_MODAL);
+    }
+
+    if (auto* slider = dynamic_cast<const juce::Slider*> (&component); slider != nullptr && slider->isHorizontal())
+        add (ATSPI_STATE_HORIZONTAL);
+    else if (slider != nullptr && slider->isVertical() && slider->getSliderStyle() != juce::Slider::IncDecButtons)
+        add (ATSPI_STATE_VERTICAL);
+
+    if (auto* text = handler.getTextInterface())
+    {
+        add (text->isReadOnly() ? ATSPI_STATE_READ_ONLY : ATSPI_STATE_EDITABLE);
+        add (ATSPI_STATE_SELECTABLE_TEXT);
+        add (ATSPI_STATE_SINGLE_LINE);
+    }
+    else if (auto* value = handler.getValueInterface(); value != nullptr && value->isReadOnly() && hasNumericValue (handler))
+    {
+        add (ATSPI_STATE_READ_ONLY);
+    }
+
+    return { (uint32_t) (set & 0xffffffffu), (uint32_t) (set >> 32) };
+}
+
+juce::Rectangle<int> screenExtents (const juce::Component& component)
+{
+    if (! component.isShowing())
+        return {};
+
+    return juce::Desktop::getInstance().getDisplays().logicalToPhysical (component.getScreenBounds());
+}
+
+bool hasText (const juce::AccessibilityHandler& handler)
+{
+    if (handler.getTextInterface() != nullptr)
+        return true;
+
+    const auto role = handler.getRole();
+    return role == juce::AccessibilityRole::label || role == juce::AccessibilityRole::staticText;
+}
+
+juce::String textOf (const juce::AccessibilityHandler& handler)
+{
+    if (auto* text = handler.getTextInterface())
+        return text->getText ({ 0, text->getTotalNumCharacters() });
+
+    if (auto* value = handler.getValueInterface())
+        return value->getCurrentValueAsString();
+
+    return handler.getTitle();
+}
+
+bool hasNumericValue (const juce::AccessibilityHandler& handler)
+{
+    auto* value = handler.getValueInterface();
+    return value != nullptr && value->getRange().isValid();
+}
+
+std::vector<std::pair<std::string, juce::AccessibilityActionType>> actionsOf (const juce::AccessibilityHandler& handler)
+{
+    using Type = juce::AccessibilityActionType;
+    std::vector<std::pair<std::string, Type>> result;
+
+    for (const auto& [name, type] : { std::pair<const char*, Type> { "click", Type::press },
+                                      { "toggle", Type::toggle },
+                                      { "showMenu", Type::showMenu } })
+        if (handler.getActions().contains (type))
+            result.emplace_back (name, type);
+
+    return result;
+}
+} // namespace velmora::accessibility

@@ -1,0 +1,231 @@
+#include "AtspiBridge.h"
+
+#include "AccessibleTree.h"
+#include "AtspiConnection.h"
+#include "AtspiInterfaces.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <map>
+
+// The hooks that cmake/juce_gui/linux-accessibility-hooks.patch gives JUCE's empty Linux stubs.
+// Weak: with a JUCE the patch did not fit, they are absent, and the bridge exports the tree
+// without events.
+namespace juce
+{
+struct ExternalAccessibilityHooks
+{
+    void (*event) (const AccessibilityHandler&, AccessibilityEvent) = nullptr;
+    void (*internalEvent) (const AccessibilityHandler&, int) = nullptr;
+    void (*announcement) (const String&, int) = nullptr;
+};
+
+extern ExternalAccessibilityHooks externalAccessibilityHooks __attribute__ ((weak));
+} // namespace juce
+
+namespace velmora::accessibility
+{
+namespace
+{
+// JUCE's InternalAccessibilityEvent, in its order.
+enum InternalEvent
+{
+    elementCreated,
+    elementDestroyed,
+    elementMovedOrResized,
+    focusChanged,
+    windowOpened,
+    windowClosed
+};
+
+using Value = AtspiConnection::EventValue;
+} // namespace
+
+struct AtspiBridge::Impl : private juce::FocusChangeListener
+{
+    AccessibleTree tree;
+    AtspiConnection connection { [this] (sd_bus* bus) { publishInterfaces (bus, tree); } };
+    juce::Component::SafePointer<juce::Component> activeWindow;
+    std::map<std::string, juce::String> shownTexts;
+
+    static inline Impl* current = nullptr;
+
+    Impl()
+    {
+        current = this;
+        juce::Desktop::getInstance().addFocusChangeListener (this);
+
+        if (&juce::externalAccessibilityHooks != nullptr)
+        {
+            juce::externalAccessibilityHooks.event = [] (const juce::AccessibilityHandler& h, juce::AccessibilityEvent e)
+            { current->onEvent (h, e); };
+            juce::externalAccessibilityHooks.internalEvent = [] (const juce::AccessibilityHandler& h, int e)
+            { current->onInternalEvent (h, e); };
+            juce::externalAccessibilityHooks.announcement = [] (const juce::String& text, int priority)
+            { current->onAnnouncement (text, priority); };
+        }
+    }
+
+    ~Impl() override
+    {
+        if (&juce::externalAccessibilityHooks != nullptr)
+            juce::externalAccessibilityHooks = {};
+
+        juce::Desktop::getInstance().removeFocusChangeListener (this);
+        current = nullptr;
+    }
+
+    std::string pathOf (const juce::AccessibilityHandler& handler)
+    {
+        return tree.pathOf (handler);
+    }
+
+    void onEvent (const juce::AccessibilityHandler& handler, juce::AccessibilityEvent event)
+    {
+        if (! connection.isConnected())
+            return;
+
+        using Event = juce::AccessibilityEvent;
+
+        switch (event)
+        {
+            case Event::valueChanged:
+                connection.emit (pathOf (handler), "object", "PropertyChange", "accessible-value", 0, 0);
+                break;
+            case Event::titleChanged:
+                connection.emit (pathOf (handler), "object", "PropertyChange", "accessible-name", 0, 0,
+                                 { Value::Type::string, accessibleName (handler) });
+                break;
+            case Event::textChanged: sendTextChange (handler); break;
+            case Event::textSelectionChanged:
+                connection.emit (pathOf (handler), "object", "TextSelectionChanged", {}, 0, 0);
+                break;
+            case Event::rowSelectionChanged:
+                connection.emit (pathOf (handler), "object", "SelectionChanged", {}, 0, 0);
+                break;
+            case Event::structureChanged:
+                connection.emit (pathOf (handler), "object", "ChildrenChanged", "add", -1, 0,
+                                 { Value::Type::reference, pathOf (handler) });
+                break;
+        }
+    }
+
+    // AT-SPI tells what changed in a text; JUCE only that it changed. The whole old text goes and
+    // the whole new one comes, which is what a screen reader presents anyway for a short line.
+    void sendTextChange (const juce::AccessibilityHandler& handler)
+    {
+        const auto path = pathOf (handler);
+        const auto text = textOf (handler);
+        auto& shown = shownTexts[path];
+
+        if (shown == text)
+            return;
+
+        if (shown.isNotEmpty())
+            connection.emit (path, "object", "TextChanged", "delete", 0, shown.length(),
+                             { Value::Type::string, shown.toStdString() });
+
+        if (text.isNotEmpty())
+            connection.emit (path, "object", "TextChanged", "insert", 0, text.length(),
+                             { Value::Type::string, text.toStdString() });
+
+        shown = text;
+    }
+
+    void onInternalEvent (const juce::AccessibilityHandler& handler, int event)
+    {
+        if (event == elementDestroyed)
+        {
+            // Only the component's address is used: it is being taken apart.
+            const auto path = tree.knownPathOf (handler.getComponent());
+
+            if (! path.empty())
+            {
+                connection.emit (path, "object", "StateChanged", "defunct", 1, 0);
+                shownTexts.erase (path);
+                tree.forget (handler.getComponent());
+            }
+
+            return;
+        }
+
+        if (! connection.isConnected())
+            return;
+
+        switch (event)
+        {
+            case focusChanged:
+            {
+                const bool focused = handler.hasFocus (false);
+                connection.emit (pathOf (handler), "object", "StateChanged", "focused", focused ? 1 : 0, 0);
+                break;
+            }
+            case windowOpened:
+            case windowClosed:
+            {
+                const bool opened = event == windowOpened;
+                const auto path = pathOf (handler);
+                const auto windows = AccessibleTree::windows();
+                const auto index = (int) (std::find (windows.begin(), windows.end(), &handler) - windows.begin());
+                connection.emit (AccessibleTree::rootPath, "object", "ChildrenChanged", opened ? "add" : "remove",
+                                 opened ? index : -1, 0, { Value::Type::reference, path });
+                connection.emit (path, "window", opened ? "Create" : "Destroy", {}, 0, 0,
+                                 { Value::Type::string, accessibleName (handler) });
+
+                if (opened)
+                    connection.emit (path, "object", "StateChanged", "showing", 1, 0);
+
+                break;
+            }
+            default: break;
+        }
+    }
+
+    // A screen reader follows the active window: it hears which one that is from here.
+    void globalFocusChanged (juce::Component* focused) override
+    {
+        auto* window = focused != nullptr ? focused->getTopLevelComponent() : nullptr;
+
+        if (window == activeWindow.getComponent())
+            return;
+
+        if (connection.isConnected())
+        {
+            if (activeWindow != nullptr)
+                if (auto* handler = activeWindow->getAccessibilityHandler())
+                {
+                    connection.emit (pathOf (*handler), "object", "StateChanged", "active", 0, 0);
+                    connection.emit (pathOf (*handler), "window", "Deactivate", {}, 0, 0,
+                                     { Value::Type::string, accessibleName (*handler) });
+                }
+
+            if (window != nullptr)
+                if (auto* handler = window->getAccessibilityHandler())
+                {
+                    connection.emit (pathOf (*handler), "window", "Activate", {}, 0, 0,
+                                     { Value::Type::string, accessibleName (*handler) });
+                    connection.emit (pathOf (*handler), "object", "StateChanged", "active", 1, 0);
+                }
+        }
+
+        activeWindow = window;
+    }
+
+    // An announcement appears as a notification, the way screen readers present the desktop's.
+    void onAnnouncement (const juce::String& text, int)
+    {
+        tree.lastAnnouncement = text.toStdString();
+        tree.announcementWindow = activeWindow;
+
+        if (connection.isConnected() && text.isNotEmpty())
+            connection.emit (AccessibleTree::announcementPath, "object", "StateChanged", "showing", 1, 0);
+    }
+};
+
+AtspiBridge::AtspiBridge()
+    : impl (std::make_unique<Impl>())
+{
+}
+
+AtspiBridge::~AtspiBridge() = default;
+} // namespace velmora::accessibility

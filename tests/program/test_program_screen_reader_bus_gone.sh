@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# The accessibility bus going away mid-session leaves the program playing and answering: under a
+# private session bus with AT-SPI's bus, the program loads the example folder and plays; the bus
+# and its registry are killed; the sound goes on, Stop and the window's close still work, the exit
+# is clean and nothing new is said on standard error. (Every other program test runs with no bus
+# at all, the usual case.)
+set -euo pipefail
+source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/a11y_lib.sh"
+use_private_session_bus "$@"
+velmora=$1
+data=$2
+use_scratch_folder
+start_accessibility_bus
+start_recording_device
+
+"$velmora" "$data" >"$work/out.txt" 2>"$work/err.txt" &
+pid=$!
+window=$(wait_for_window '^Velmora$') || fail "no Velmora window"
+locate_panel "$window"
+wait_for_output "$work/out.txt" "^file 14 " || { cat "$work/out.txt" "$work/err.txt"; fail "no analysis lines"; }
+a11y wait-app
+
+click_panel 317 322 # Play
+let_play
+stop_accessibility_bus
+let_play 16
+click_panel 397 322 # Stop
+close_and_expect_clean_exit "$window"
+stop_recording_device
+[ -s "$work/err.txt" ] && { cat "$work/err.txt"; fail "the program said something on standard error"; }
+echo "PASS"
