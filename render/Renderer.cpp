@@ -25,8 +25,16 @@ std::vector<float> renderPlay (session::Controls& controls, const std::vector<Ti
 
     for (int64_t start = 0; start < frames; start += framesPerBuffer)
     {
-        for (; next != score.end() && frameOfMove (next->seconds) <= start; ++next)
-            applyMove (controls, next->move);
+        // Several moves before one buffer are heard only as the last of them leaves things.
+        if (next != score.end() && frameOfMove (next->seconds) <= start)
+        {
+            controls.beginMoves();
+
+            for (; next != score.end() && frameOfMove (next->seconds) <= start; ++next)
+                applyMove (controls, next->move);
+
+            controls.endMoves();
+        }
 
         // The window's callback plays the loop its last blend published, which is playbackLoop.
         const auto count = (unsigned long) std::min<int64_t> (framesPerBuffer, frames - start);
