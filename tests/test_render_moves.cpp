@@ -97,7 +97,8 @@ TEST (RenderMoves, MovesBeforeOneBufferSoundAsIfEachWereMadeInFull)
     at (9, { MoveKind::gain, 1 });
 
     const int64_t frames = 12 * framesPerBuffer + 100;
-    const auto expected = afterALoad ([&] (auto& controls) { return eachMoveInFull (controls, score, frames); });
+    const auto expected =
+        afterALoad ([&] (auto& controls) { return eachMoveInFull (controls, score, frames); });
     const auto rendered = afterALoad ([&] (auto& controls) { return renderPlay (controls, score, frames); });
 
     ASSERT_EQ (rendered.samples.size(), expected.samples.size());
