@@ -115,8 +115,8 @@ struct OutputTest : ::testing::Test
     {
         std::vector<std::string> found;
 
-        for (const auto& entry :
-             juce::RangedDirectoryIterator (scratch.getFile(), false, "*", juce::File::findFilesAndDirectories))
+        for (const auto& entry : juce::RangedDirectoryIterator (scratch.getFile(), false, "*",
+                                                                juce::File::findFilesAndDirectories))
             found.push_back (entry.getFile().getFileName().toStdString());
 
         std::sort (found.begin(), found.end());
@@ -209,8 +209,8 @@ TEST_F (OutputTest, StreamsAreWrittenIntoAsWavByteForByteWhatAFileHolds)
         close (readEnd);
         EXPECT_EQ (result.error, "");
         EXPECT_FALSE (writerNeverCame) << "waited a minute for the writer to open the FIFO";
-        EXPECT_TRUE (heard == expected) << "the FIFO's reader got " << heard.size() << " bytes, not the file's "
-                                        << expected.size();
+        EXPECT_TRUE (heard == expected)
+            << "the FIFO's reader got " << heard.size() << " bytes, not the file's " << expected.size();
         struct stat info;
         ASSERT_EQ (lstat (fifo.c_str(), &info), 0);
         EXPECT_TRUE (S_ISFIFO (info.st_mode)) << "the FIFO was replaced";
@@ -251,7 +251,8 @@ TEST_F (OutputTest, ADeviceIsWrittenIntoAndStaysADevice)
     EXPECT_EQ (writeAudioFile ({ device }, sound).error, "");
     struct stat info;
     ASSERT_EQ (lstat (device.c_str(), &info), 0);
-    EXPECT_TRUE (S_ISCHR (info.st_mode)) << "the device was replaced by a file of " << info.st_size << " bytes";
+    EXPECT_TRUE (S_ISCHR (info.st_mode))
+        << "the device was replaced by a file of " << info.st_size << " bytes";
     expectOnly ({ "null" });
 }
 
