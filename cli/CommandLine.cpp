@@ -72,6 +72,10 @@ std::optional<int> handleCommandLine (int argc, const char* const* argv, std::st
     if (folders.empty())
         return std::nullopt;
 
+    // An empty word names no folder; the current one would be a surprise.
+    if (folders[0].empty())
+        return refuse ("no data folder \"\"");
+
     const auto dir =
         juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (folders[0].c_str()));
 

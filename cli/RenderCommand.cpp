@@ -1,11 +1,17 @@
 #include "RenderCommand.h"
 
+#include "ScoreInput.h"
+
 #include "data/DataSetFiles.h"
 #include "engine/EngineState.h"
 #include "render/AudioFileOutput.h"
+#include "render/OutputTarget.h"
 #include "render/Renderer.h"
 
 #include <juce_core/juce_core.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -17,11 +23,21 @@ namespace velmora::cli
 {
 namespace
 {
-constexpr double longestRender = 4 * 3600.0; // seconds; the render is held in memory until written
+using render::longestRenderSeconds;
+using render::quotedWord;
+
+// The options that take values, and how many: a word after one of them is its value, even one
+// that reads like an option.
+const std::pair<const char*, int> optionsWithValues[] = {
+    { "-o", 1 },       { "--output", 1 }, { "--seconds", 1 },    { "--loops", 1 }, { "--file-number", 1 },
+    { "--blend", 1 },  { "--band", 2 },   { "--peak-width", 1 }, { "--gain", 1 },  { "--score", 1 },
+    { "--format", 1 }, { "--rate", 1 },
+};
 
 struct RenderOptions
 {
-    std::string folder, output, scoreFile;
+    std::string folder;
+    std::optional<std::string> output, scoreFile;
     std::optional<double> seconds;
     std::optional<int> loops;
     std::vector<render::Move> moves; // in the order they are made
@@ -52,6 +68,19 @@ public:
         return take();
     }
 
+    // A file name: "-" is standard input or output, but another word that starts with "-" is
+    // an option forgotten its value, which a file of that name would hide.
+    const std::string& nameOf (const std::string& option)
+    {
+        const auto& name = valueOf (option);
+
+        if (name.size() > 1 && name[0] == '-')
+            throw Refusal { option + " needs a value, not the option " + quotedWord (name) +
+                            " (a file of that name is ./" + name.substr (0, 64) + ")" };
+
+        return name;
+    }
+
     double numberOf (const std::string& option)
     {
         const auto& text = valueOf (option);
@@ -59,7 +88,7 @@ public:
         if (const auto value = render::parseNumber (text))
             return *value;
 
-        throw Refusal { option + ": \"" + text + "\" is not a number" };
+        throw Refusal { option + ": " + quotedWord (text) + " is not a number" };
     }
 
 private:
@@ -110,21 +139,21 @@ RenderOptions parse (const std::vector<std::string>& given)
         const auto& word = args.take();
 
         if (word == "-o" || word == "--output")
-            options.output = args.valueOf (word);
+            options.output = args.nameOf (word);
         else if (word == "--seconds")
         {
             const double s = args.numberOf (word);
 
-            if (! (s > 0.0 && s <= longestRender))
+            if (! (s > 0.0 && s <= longestRenderSeconds))
                 throw Refusal { "--seconds must be above 0 and at most " +
-                                std::to_string ((int) longestRender) };
+                                std::to_string ((int) longestRenderSeconds) };
 
             options.seconds = s;
         }
         else if (word == "--loops")
         {
             const double n = args.numberOf (word);
-            const double most = std::floor (longestRender * sampleRate / loopLength);
+            const double most = std::floor (longestRenderSeconds * sampleRate / loopLength);
 
             if (! (n >= 1.0 && n <= most && n == std::floor (n)))
                 throw Refusal { "--loops must be a whole number from 1 to " + std::to_string ((int) most) };
@@ -142,14 +171,15 @@ RenderOptions parse (const std::vector<std::string>& given)
         else if (word == "--gain")
             gain = controlMove (word, render::MoveKind::gain);
         else if (word == "--score")
-            options.scoreFile = args.valueOf (word);
+            options.scoreFile = args.nameOf (word);
         else if (word == "--format")
         {
             const auto& name = args.valueOf (word);
             options.format = render::fileFormatFromName (name);
 
             if (! options.format)
-                throw Refusal { "--format: \"" + name + "\" is none of wav16, wav24, wav32f, flac, flac16" };
+                throw Refusal { "--format: " + quotedWord (name) +
+                                " is none of wav16, wav24, wav32f, flac, flac16" };
         }
         else if (word == "--rate")
         {
@@ -165,7 +195,7 @@ RenderOptions parse (const std::vector<std::string>& given)
         else if (word == "--quiet" || word == "-q")
             options.quiet = true;
         else if (word.size() > 1 && word[0] == '-')
-            throw Refusal { "unknown option \"" + word + "\" (see velmora render --help)" };
+            throw Refusal { "unknown option " + quotedWord (word) + " (see velmora render --help)" };
         else
             positional.push_back (word);
     }
@@ -174,10 +204,10 @@ RenderOptions parse (const std::vector<std::string>& given)
         throw Refusal { "no data folder given (see velmora render --help)" };
 
     if (positional.size() > 1)
-        throw Refusal { "one data folder, not " + std::to_string (positional.size()) + ": \"" +
-                        positional[1] + "\" is one too many" };
+        throw Refusal { "one data folder, not " + std::to_string (positional.size()) + ": " +
+                        quotedWord (positional[1]) + " is one too many" };
 
-    if (options.output.empty())
+    if (! options.output)
         throw Refusal { "no output file: give -o OUT" };
 
     if (options.seconds && options.loops)
@@ -195,19 +225,43 @@ RenderOptions parse (const std::vector<std::string>& given)
 
 render::Score readScore (const std::string& path)
 {
-    const auto file =
-        juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (path.c_str()));
-    juce::MemoryBlock bytes;
+    std::string text;
 
-    if (! file.existsAsFile() || ! file.loadFileAsData (bytes))
-        throw Refusal { "cannot read the score \"" + path + "\"" };
+    if (const auto problem = readScoreText (path, text); ! problem.empty())
+        throw Refusal { "cannot read the score " + quotedWord (path) + ": " + problem };
 
-    auto score = render::parseScore (bytes.toString().toStdString());
+    auto score = render::parseScore (text);
 
     if (! score.error.empty())
-        throw Refusal { "score \"" + path + "\" " + score.error };
+        throw Refusal { "score " + quotedWord (path) + " " + score.error };
 
     return score;
+}
+
+// One line for however many moves come too late to be heard.
+void tellOfLateMoves (const std::vector<render::TimedMove>& score, int64_t frames)
+{
+    int count = 0, firstLine = 0, lastLine = 0;
+
+    for (const auto& move : score)
+    {
+        if (render::frameOfMove (move.seconds) < frames)
+            continue;
+
+        firstLine = count == 0 ? move.line : std::min (firstLine, move.line);
+        lastLine = std::max (lastLine, move.line);
+        ++count;
+    }
+
+    if (count == 1)
+        std::fprintf (stderr,
+                      "velmora render: the score's line %d comes after the render's end; it is not heard\n",
+                      firstLine);
+    else if (count > 1)
+        std::fprintf (stderr,
+                      "velmora render: %d of the score's moves, on lines %d to %d, come after the render's "
+                      "end; they are not heard\n",
+                      count, firstLine, lastLine);
 }
 
 int64_t framesToRender (const RenderOptions& options, const std::vector<render::TimedMove>& score)
@@ -220,42 +274,51 @@ int64_t framesToRender (const RenderOptions& options, const std::vector<render::
 
     // One loop, or one loop beyond the score's last move.
     const int64_t lastMove = score.empty() ? 0 : render::frameOfMove (score.back().seconds);
-    return std::min<int64_t> (lastMove + loopLength, std::llround (longestRender * sampleRate));
+    return std::min<int64_t> (lastMove + loopLength, std::llround (longestRenderSeconds * sampleRate));
 }
 
 int run (const RenderOptions& options)
 {
-    const auto score = options.scoreFile.empty() ? render::Score {} : readScore (options.scoreFile);
+    render::removeTemporaryFilesWhenInterrupted();
+
+    const auto score = options.scoreFile ? readScore (*options.scoreFile) : render::Score {};
     const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (
         juce::String::fromUTF8 (options.folder.c_str()));
 
-    if (! folder.isDirectory())
-        throw Refusal { "no data folder \"" + options.folder + "\"" };
+    if (options.folder.empty() || ! folder.isDirectory())
+        throw Refusal { "no data folder " + quotedWord (options.folder) };
 
     // A folder without any of the files is a mistake to name in one line, not fifteen.
     if (std::none_of (std::begin (dataFileSuffixes), std::end (dataFileSuffixes),
                       [&] (const char* suffix)
                       { return juce::File (folder.getFullPathName() + suffix).existsAsFile(); }))
-        throw Refusal { "\"" + options.folder +
-                        "\" holds none of the data files conf1_min.dat ... conf5_max.dat" };
+        throw Refusal { quotedWord (options.folder) +
+                        " holds none of the data files conf1_min.dat ... conf5_max.dat" };
 
+    const auto& output = *options.output;
     render::AudioFileRequest request;
-    request.path = options.output;
-    request.format = options.format.value_or (render::fileFormatForPath (options.output));
+    request.path = output;
+    request.format = options.format.value_or (render::fileFormatForPath (output));
     request.rate = options.rate;
+    request.waitForReader = true;
 
-    if (const auto problem = render::checkWritable (options.output); ! problem.empty())
-        throw Refusal { "cannot write \"" + options.output + "\": " + problem };
+    if (const auto problem = render::checkWritable (output, request.format); ! problem.empty())
+        throw Refusal { "cannot write " + quotedWord (output) + ": " + problem };
 
     const int64_t frames = framesToRender (options, score.moves);
+    tellOfLateMoves (score.moves, frames);
 
-    for (const auto& move : score.moves)
-        if (render::frameOfMove (move.seconds) >= frames)
-            std::fprintf (
-                stderr, "velmora render: the score's line %d comes after the render's end; it is not heard\n",
-                move.line);
+    // The sound written to standard output keeps it to itself: the analysis lines go nowhere.
+    if (output == "-")
+    {
+        std::fflush (stdout);
+        request.standardOutput = fcntl (STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
 
-    if (options.quiet)
+        if (request.standardOutput < 0)
+            throw Refusal { "cannot write \"-\": standard output cannot be kept" };
+    }
+
+    if (options.quiet || output == "-")
         std::fflush (stdout), std::freopen ("/dev/null", "w", stdout);
 
     // As the window does: the transforms are made, then the random sequence starts afresh.
@@ -283,7 +346,7 @@ int run (const RenderOptions& options)
         std::fprintf (stderr, "velmora render: %s\n", written.notice.c_str());
 
     if (! written.error.empty())
-        throw Refusal { "cannot write \"" + options.output + "\": " + written.error };
+        throw Refusal { "cannot write " + quotedWord (output) + ": " + written.error };
 
     return 0;
 }
@@ -299,8 +362,11 @@ or a sound device. With no control options that is the sound after a load with n
 --file-number, --blend, --band (each thumb that changes moves once), --peak-width, --gain.
 The analysis lines of the load go to standard output, as in the window.
 
-  -o, --output OUT     the audio file to write; it appears only when complete
-  --seconds S          length in seconds (at most 14400)
+  -o, --output OUT     the audio file to write; it appears only when complete, with the
+                       old file's permissions (a symbolic link's target is written). "-"
+                       (standard output), a FIFO or a device is written into as a stream,
+                       which takes WAV; the analysis lines then go nowhere
+  --seconds S          length in seconds (at most 14400; no score time may pass it either)
   --loops N            length in whole three-second loops
                        (default: one loop, or with a score one loop past its last move)
   --file-number N      the "omega vacuum" file number, 1 to 5
@@ -312,6 +378,7 @@ The analysis lines of the load go to standard output, as in the window.
                        is gain, blend, file-number, band (two values), band-low, band-high or
                        peak-width; "#" starts a comment. Each move is heard from the first
                        1024-frame buffer that starts at or after its time, as in the window.
+                       FILE may be "-" (standard input), a FIFO or <(command)
   --format F           wav16, wav24, wav32f, flac (24 bits) or flac16; by default flac for a
                        name ending in .flac, otherwise wav32f
   --rate HZ            resample to HZ (8000 to 192000); without it the native 5996 Hz
@@ -324,12 +391,24 @@ Errors are one line on standard error and exit status 2.
 
 int runRenderCommand (const std::vector<std::string>& args)
 {
-    for (const auto& word : args)
-        if (word == "-h" || word == "--help")
+    // Help wherever it is asked for, but not where the word is an option's value ("-o --help").
+    for (size_t n = 0; n < args.size(); ++n)
+    {
+        if (args[n] == "-h" || args[n] == "--help")
         {
             std::fputs (renderHelp().c_str(), stdout);
             return 0;
         }
+
+        for (const auto& [option, values] : optionsWithValues)
+        {
+            if (args[n] == option)
+            {
+                n += (size_t) values;
+                break;
+            }
+        }
+    }
 
     try
     {

@@ -1,11 +1,15 @@
 #include "AudioFileOutput.h"
 
 #include "AudioFileWriters.h"
+#include "OutputTarget.h"
 
 #include "engine/EngineConstants.h"
 
 #include <juce_core/juce_core.h>
 #include <soxr.h>
+
+#include <csignal>
+#include <pthread.h>
 
 #include <algorithm>
 #include <cmath>
@@ -120,6 +124,39 @@ std::string describe (const std::string& reason)
 {
     return reason.empty() ? "it could not be written" : reason;
 }
+
+// Holds SIGPIPE back on this thread while it lives, so that writing to a pipe nobody reads any
+// more fails with EPIPE; a SIGPIPE that came meanwhile is taken before the mask is restored.
+class SigpipeHeldBack
+{
+public:
+    SigpipeHeldBack()
+    {
+        sigemptyset (&pipeSignal);
+        sigaddset (&pipeSignal, SIGPIPE);
+        pthread_sigmask (SIG_BLOCK, &pipeSignal, &previous);
+    }
+
+    ~SigpipeHeldBack()
+    {
+        sigset_t pending;
+        sigpending (&pending);
+
+        if (sigismember (&pending, SIGPIPE) && ! sigismember (&previous, SIGPIPE))
+        {
+            const timespec noWait {};
+            sigtimedwait (&pipeSignal, nullptr, &noWait);
+        }
+
+        pthread_sigmask (SIG_SETMASK, &previous, nullptr);
+    }
+
+    SigpipeHeldBack (const SigpipeHeldBack&) = delete;
+    SigpipeHeldBack& operator= (const SigpipeHeldBack&) = delete;
+
+private:
+    sigset_t pipeSignal, previous;
+};
 } // namespace
 
 std::optional<FileFormat> fileFormatFromName (const std::string& name)
@@ -160,26 +197,17 @@ int bitsOf (FileFormat format)
     return 32;
 }
 
-std::string checkWritable (const std::string& path)
+std::string checkWritable (const std::string& path, FileFormat format, int standardOutput)
 {
-    const auto target = fileAt (path);
-
-    if (target.isDirectory())
-        return "it is a folder";
-
-    if (! target.getParentDirectory().isDirectory())
-        return "its folder does not exist";
-
-    const juce::TemporaryFile trial (target);
-    juce::FileOutputStream out (trial.getFile());
-    return out.failedToOpen() ? describe (out.getStatus().getErrorMessage().toStdString()) : std::string();
+    return OutputTarget (path, standardOutput).problem (! isFlac (format));
 }
 
 AudioFileResult writeAudioFile (const AudioFileRequest& request, const std::vector<float>& samples)
 {
     AudioFileResult result;
+    OutputTarget target (request.path, request.standardOutput);
 
-    if (const auto problem = checkWritable (request.path); ! problem.empty())
+    if (const auto problem = target.problem (! isFlac (request.format)); ! problem.empty())
     {
         result.error = problem;
         return result;
@@ -212,14 +240,32 @@ AudioFileResult writeAudioFile (const AudioFileRequest& request, const std::vect
         result.notice = text;
     }
 
-    const juce::TemporaryFile temporary (fileAt (request.path));
+    if (const auto problem = target.open (request.waitForReader); ! problem.empty())
+    {
+        result.error = problem;
+        return result;
+    }
+
+    // A reader that goes away is told as an error of the write, not by ending the process.
+    const SigpipeHeldBack sigpipeHeldBack;
     const int bits = bitsOf (request.format);
+    const auto frames = request.rate == nativeRate
+                            ? (uint64_t) samples.size()
+                            : (uint64_t) resampledLength (samples.size(), request.rate);
+    const juce::File temporary = target.isStream()
+                                     ? juce::File()
+                                     : juce::File::getCurrentWorkingDirectory().getChildFile (
+                                           juce::String::fromUTF8 (target.temporaryPath().c_str()));
     std::unique_ptr<SampleWriter> writer;
 
-    if (isFlac (request.format))
-        writer = makeFlacWriter (temporary.getFile(), request.rate, bits);
+    if (target.isStream())
+        writer = isFlac (request.format)
+                     ? makeFlacWriter (target.streamDescriptor(), request.rate, bits)
+                     : makeWavStreamWriter (target.streamDescriptor(), request.rate, bits, frames);
+    else if (isFlac (request.format))
+        writer = makeFlacWriter (temporary, request.rate, bits);
     else
-        writer = makeWavWriter (temporary.getFile(), request.rate, bits);
+        writer = makeWavWriter (temporary, request.rate, bits);
 
     std::vector<float> scaled;
     const bool written = forEachPiece (request, samples,
@@ -237,9 +283,9 @@ AudioFileResult writeAudioFile (const AudioFileRequest& request, const std::vect
     const auto problem = writer->finish();
 
     if (! written || ! problem.empty())
-        result.error = whyNotWritten (temporary.getFile(), problem);
-    else if (! temporary.overwriteTargetFileWithTemporary())
-        result.error = "it could not be moved into place";
+        result.error = target.isStream() ? describe (problem) : whyNotWritten (temporary, problem);
+    else
+        result.error = target.complete();
 
     return result;
 }

@@ -8,8 +8,9 @@
 // Writes what a render made to an audio file: stereo, as the window plays it, at the engine's own
 // 5996 Hz or resampled to a rate that players and editors accept. WAV goes through JUCE's writer;
 // FLAC, which Debian's JUCE is built without, through libsndfile; resampling through libsoxr.
-// The file is written beside its final name and renamed into place only when it is complete, so no
-// partial file ever stands under that name.
+// A file is written beside its final name and renamed into place only when it is complete, so no
+// partial file ever stands under that name; a FIFO, a character device or standard output ("-")
+// is written into directly, as WAV (OutputTarget.h says where what goes).
 namespace velmora::render
 {
 enum class FileFormat
@@ -40,6 +41,11 @@ struct AudioFileRequest
     // The samples are whole repeats of one loop (an export of the playing loop), so a resampled
     // file is made as if the loop went on before and after it, and loops seamlessly too.
     bool periodic = false;
+    // A FIFO that no program reads yet is waited for (a command line), or refused (a window).
+    bool waitForReader = false;
+    // What "-" names: standard output, or where a command line keeps it while its own standard
+    // output goes elsewhere.
+    int standardOutput = 1;
 };
 
 // Resampled sound can swing past the samples it was made from; if it would pass 1 it is scaled
@@ -52,6 +58,8 @@ struct AudioFileResult
 
 AudioFileResult writeAudioFile (const AudioFileRequest& request, const std::vector<float>& samples);
 
-// Whether a file can be written under the path, tried before a long render: empty if so, else why.
-std::string checkWritable (const std::string& path);
+// Whether a file of the format can be written under the path, tried before a long render: empty if
+// so, else why. "-" is standard output.
+std::string checkWritable (const std::string& path, FileFormat format = FileFormat::wav32f,
+                           int standardOutput = 1);
 } // namespace velmora::render

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 // The two writers of audio files: WAV through JUCE's writer, FLAC through libsndfile (Debian's JUCE
 // is built without FLAC). Each takes mono pieces and writes them to both channels, as the window
@@ -35,4 +36,14 @@ std::string whyNotWritten (const juce::File& file, const std::string& reason);
 // A 16- or 24-bit integer or (bits 32) float WAV file, or a 16- or 24-bit FLAC file, at the rate.
 std::unique_ptr<SampleWriter> makeWavWriter (const juce::File& file, int rate, int bits);
 std::unique_ptr<SampleWriter> makeFlacWriter (const juce::File& file, int rate, int bits);
+
+// The same WAV into a stream that cannot go back (a pipe, a device): its length, `frames`, is
+// known before, so the header goes first with it, byte for byte what the file writer puts there.
+std::unique_ptr<SampleWriter> makeWavStreamWriter (int descriptor, int rate, int bits, uint64_t frames);
+
+// FLAC into a descriptor of a regular file (standard output), which libsndfile goes back in.
+std::unique_ptr<SampleWriter> makeFlacWriter (int descriptor, int rate, int bits);
+
+// The header of JUCE's WAV file of two channels, `frames` long, as it stands once complete.
+std::vector<char> wavHeader (int rate, int bits, uint64_t frames);
 } // namespace velmora::render

@@ -1,8 +1,10 @@
 #include "Moves.h"
 
+#include "Renderer.h"
+
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 
@@ -66,14 +68,50 @@ std::optional<double> parseNumber (const std::string& text)
     if (text.empty() || std::isspace ((unsigned char) text.front()))
         return std::nullopt;
 
+    // Only a value too large for a double is not one; strtod's range error for a value too small
+    // comes with the nearest double, which is the number meant.
     char* end = nullptr;
-    errno = 0;
     const double value = std::strtod (text.c_str(), &end);
 
-    if (end != text.c_str() + text.size() || errno == ERANGE || ! std::isfinite (value))
+    if (end != text.c_str() + text.size() || ! std::isfinite (value))
         return std::nullopt;
 
     return value;
+}
+
+std::string quotedWord (const std::string& word)
+{
+    const std::string byteOrderMark = "\xEF\xBB\xBF";
+    size_t shown = std::min<size_t> (word.size(), 32);
+
+    // Not half a character: back to the start of the one the cut falls in.
+    while (shown > 0 && shown < word.size() && ((unsigned char) word[shown] & 0xC0) == 0x80)
+        --shown;
+
+    std::string text = "\"";
+
+    for (size_t n = 0; n < shown; ++n)
+    {
+        const auto c = (unsigned char) word[n];
+
+        if (word.compare (n, byteOrderMark.size(), byteOrderMark) == 0)
+        {
+            text += "\\uFEFF";
+            n += byteOrderMark.size() - 1;
+        }
+        else if (c < 0x20 || c == 0x7f)
+        {
+            char escape[8];
+            std::snprintf (escape, sizeof escape, "\\x%02X", (unsigned) c);
+            text += escape;
+        }
+        else
+        {
+            text += (char) c;
+        }
+    }
+
+    return text + (shown < word.size() ? "...\"" : "\"");
 }
 
 std::string checkMove (const Move& move)
@@ -132,7 +170,10 @@ void applyMove (session::Controls& controls, const Move& move)
 Score parseScore (const std::string& text)
 {
     Score score;
-    std::istringstream lines (text);
+    const std::string byteOrderMark = "\xEF\xBB\xBF";
+    std::istringstream lines (text.compare (0, byteOrderMark.size(), byteOrderMark) == 0
+                                  ? text.substr (byteOrderMark.size())
+                                  : text);
     std::string line;
     int number = 0;
 
@@ -146,6 +187,9 @@ Score parseScore (const std::string& text)
     while (std::getline (lines, line))
     {
         ++number;
+
+        if (line.find ('\0') != std::string::npos)
+            return fail ("it holds a NUL byte, which no text has");
 
         if (const auto hash = line.find ('#'); hash != std::string::npos)
             line.erase (hash);
@@ -165,13 +209,17 @@ Score parseScore (const std::string& text)
         const auto seconds = parseNumber (words[0]);
 
         if (! seconds || *seconds < 0.0)
-            return fail ("the time \"" + words[0] + "\" is not a number of seconds from 0 on");
+            return fail ("the time " + quotedWord (words[0]) + " is not a number of seconds from 0 on");
+
+        if (*seconds > longestRenderSeconds)
+            return fail ("the time " + quotedWord (words[0]) + " is past the longest render, " +
+                         std::to_string ((int) longestRenderSeconds) + " seconds");
 
         const auto kind = moveKindFromName (words[1]);
 
         if (! kind)
-            return fail ("unknown control \"" + words[1] +
-                         "\" (gain, blend, file-number, band, band-low, band-high, peak-width)");
+            return fail ("unknown control " + quotedWord (words[1]) +
+                         " (gain, blend, file-number, band, band-low, band-high, peak-width)");
 
         const size_t valueCount = *kind == MoveKind::band ? 2 : 1;
 
@@ -185,7 +233,7 @@ Score parseScore (const std::string& text)
             const auto value = parseNumber (words[2 + v]);
 
             if (! value)
-                return fail ("\"" + words[2 + v] + "\" is not a number");
+                return fail (quotedWord (words[2 + v]) + " is not a number");
 
             (v == 0 ? move.value : move.upperValue) = *value;
         }

@@ -40,8 +40,14 @@ struct TimedMove
 // band-high, peak-width.
 std::optional<MoveKind> moveKindFromName (const std::string& name);
 
-// Parses a number the way a command line or a score gives one: the whole text, a finite decimal.
+// Parses a number the way a command line or a score gives one: the whole text, a finite decimal
+// (one too small for a double, such as 1e-320, is the nearest one there is).
 std::optional<double> parseNumber (const std::string& text);
+
+// A word the user gave, for a message: in double quotes, cut short after 32 bytes (at a whole
+// character, with "..."), and what cannot be seen (control characters, a byte order mark) written
+// as an escape.
+std::string quotedWord (const std::string& word);
 
 // Whether the value (or the band's two values) may be given for the move: within the control's
 // range, and whole for the file number and the band. An empty result means yes; otherwise what is
@@ -60,6 +66,7 @@ struct Score
 };
 
 // Reads a score: one move a line, "<seconds> <control> <value> [<upper value>]", fields separated
-// by blanks; "#" starts a comment; blank lines are skipped.
+// by blanks; "#" starts a comment; blank lines are skipped; a UTF-8 byte order mark at the start is
+// passed over. A time past the longest render, and a NUL byte anywhere, are errors of their line.
 Score parseScore (const std::string& text);
 } // namespace velmora::render

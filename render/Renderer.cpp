@@ -13,7 +13,8 @@ int64_t frameOfMove (double seconds)
     // The allowance keeps a time written as a buffer's start (k * 1024 / 5996, rounded to a
     // decimal) at that buffer.
     const double buffers = std::ceil (seconds * sampleRate / framesPerBuffer - 1e-9);
-    return (int64_t) std::max (0.0, buffers) * framesPerBuffer;
+    const double lastBuffer = std::ceil (longestRenderSeconds * sampleRate / framesPerBuffer);
+    return (int64_t) std::clamp (buffers, 0.0, lastBuffer) * framesPerBuffer;
 }
 
 std::vector<float> renderPlay (session::Controls& controls, const std::vector<TimedMove>& score,
@@ -25,8 +26,16 @@ std::vector<float> renderPlay (session::Controls& controls, const std::vector<Ti
 
     for (int64_t start = 0; start < frames; start += framesPerBuffer)
     {
-        for (; next != score.end() && frameOfMove (next->seconds) <= start; ++next)
-            applyMove (controls, next->move);
+        // Several moves before one buffer are heard only as the last of them leaves things.
+        if (next != score.end() && frameOfMove (next->seconds) <= start)
+        {
+            controls.beginMoves();
+
+            for (; next != score.end() && frameOfMove (next->seconds) <= start; ++next)
+                applyMove (controls, next->move);
+
+            controls.endMoves();
+        }
 
         // The window's callback plays the loop its last blend published, which is playbackLoop.
         const auto count = (unsigned long) std::min<int64_t> (framesPerBuffer, frames - start);

@@ -8,8 +8,12 @@
 // What the window plays, computed without a window or a sound device.
 namespace velmora::render
 {
+// The longest a render may last; it is held in memory until written.
+constexpr double longestRenderSeconds = 4 * 3600.0;
+
 // The first frame of the first output buffer that starts at or after the time: when a move made at
-// that time is first heard, as the audio callback takes the loop and the gain once per buffer.
+// that time is first heard, as the audio callback takes the loop and the gain once per buffer. A
+// time past the longest render counts as the first buffer after it.
 int64_t frameOfMove (double seconds);
 
 // From the loop's start: the given frames of what the window plays after the moves that have

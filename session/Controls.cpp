@@ -133,8 +133,55 @@ bool Controls::set (Control control, double value, bool nudge)
     return std::exchange (*slot, value) != value || otherChanged;
 }
 
+void Controls::beginMoves()
+{
+    holdingMoves = true;
+}
+
+void Controls::endMoves()
+{
+    holdingMoves = false;
+
+    if (heldRebuilds > 0)
+    {
+        passOverRebuilds (heldRebuilds - 1);
+        rebuildLoops();
+    }
+
+    if (heldBlend)
+        moveSelection (fileNumber, blend);
+
+    heldRebuilds = 0;
+    heldBlend = false;
+}
+
 void Controls::notify (Control control)
 {
+    if (holdingMoves)
+    {
+        switch (control)
+        {
+        case Control::master:
+            moveMaster (master);
+            return;
+        case Control::bandLow:
+        case Control::bandHigh:
+            setBand (bandLow, bandHigh);
+            ++heldRebuilds;
+            break;
+        case Control::peakWidth:
+            setPeakWidth (peakWidth);
+            ++heldRebuilds;
+            break;
+        case Control::blend:
+        case Control::fileNumber:
+            break;
+        }
+
+        heldBlend = true;
+        return;
+    }
+
     switch (control)
     {
     case Control::master:

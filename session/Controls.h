@@ -55,12 +55,23 @@ public:
 
     double value (Control control) const;
 
+    // Moves made between these two calls are heard only as they all leave the controls, as a
+    // render's moves before one buffer are: their rebuilds and blends wait for endMoves(), which
+    // makes what the last of them would have made and passes over the rest (Session.h). The sound
+    // from then on is sample for sample that of making each move in full.
+    void beginMoves();
+    void endMoves();
+
 private:
     double master = masterRange.start;
     double blend = blendRange.start;
     double fileNumber = fileNumberRange.start;
     double bandLow = 0.0, bandHigh = 0.0;
     double peakWidth = peakWidthRange.start;
+
+    bool holdingMoves = false;
+    int heldRebuilds = 0;
+    bool heldBlend = false;
 
     bool set (Control control, double value, bool nudgeOtherThumb);
     void notify (Control control);

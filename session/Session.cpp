@@ -4,7 +4,10 @@
 #include "data/PeakAnalysis.h"
 #include "engine/EngineState.h"
 #include "engine/LoopBlend.h"
+#include "engine/RandomPhase.h"
 #include "engine/Resynthesis.h"
+
+#include <vector>
 
 namespace velmora::session
 {
@@ -35,17 +38,38 @@ void moveMaster (double value)
 
 void moveBand (double low, double high, double fileNumber, double blendPosition)
 {
-    bandLow = (int32_t) low;
-    bandHigh = (int32_t) high;
+    setBand (low, high);
     resynthesise();
     moveSelection (fileNumber, blendPosition);
 }
 
 void movePeakWidth (double factor, double fileNumber, double blendPosition)
 {
-    peakWidthFactor = factor;
+    setPeakWidth (factor);
     resynthesise();
     moveSelection (fileNumber, blendPosition);
+}
+
+void setBand (double low, double high)
+{
+    bandLow = (int32_t) low;
+    bandHigh = (int32_t) high;
+}
+
+void setPeakWidth (double factor)
+{
+    peakWidthFactor = factor;
+}
+
+void passOverRebuilds (int count)
+{
+    // A rebuild draws one phase for every bin of every segment of every file, whatever the
+    // filters keep (engine/Resynthesis.h); what it builds from them is all overwritten by the
+    // next rebuild.
+    std::vector<double> discarded (binCount);
+
+    for (int n = 0; n < count * fileCount * segmentCount; ++n)
+        drawRandomPhases (discarded.data(), binCount, 1);
 }
 
 void moveSelection (double fileNumber, double blendPosition)

@@ -36,4 +36,13 @@ void movePeakWidth (double factor, double fileNumber, double blendPosition);
 
 // The file-number or the blend control: the selection as both controls stand is blended.
 void moveSelection (double fileNumber, double blendPosition);
+
+// The three steps of a band or peak-width move taken apart, for moves made together where only
+// what the last of them leaves is heard (a render's moves before one buffer): the parameter is
+// set at once; of several rebuilds only the last is made, the others are passed over; then the
+// selection is blended once. Passing over a rebuild draws exactly the random numbers it would
+// have drawn, so every rebuild after it gets the same phases as if it had been made.
+void setBand (double low, double high);
+void setPeakWidth (double factor);
+void passOverRebuilds (int count);
 } // namespace velmora::session

@@ -13,6 +13,8 @@
 #include <juce_core/juce_core.h>
 
 #include <cmath>
+#include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -85,6 +87,24 @@ TEST (Score, NamesTheLineAndWhatIsWrongWithIt)
         { "0 gain nan\n", "line 1: \"nan\" is not a number" },
         { "0 gain 1e999\n", "line 1: \"1e999\" is not a number" },
         { "0 gain 0.5x\n", "line 1: \"0.5x\" is not a number" },
+        // Times past the longest render, which no frame count holds.
+        { "0 gain 1\n2e15 gain 0\n", "line 2: the time \"2e15\" is past the longest render, 14400 seconds" },
+        { "1e300 gain 0.2\n", "line 1: the time \"1e300\" is past the longest render, 14400 seconds" },
+        { "14400.001 gain 0.2\n",
+          "line 1: the time \"14400.001\" is past the longest render, 14400 seconds" },
+        // A NUL byte ends no score silently: its line is named, also in a comment.
+        { std::string ("0 blend 1\n1 gain\0 0.2\n2 gain 0.1\n", 33),
+          "line 2: it holds a NUL byte, which no text has" },
+        { std::string ("0 blend 1 # \0\n", 14), "line 1: it holds a NUL byte, which no text has" },
+        // What is echoed is cut short and shows what cannot be seen.
+        { "0 gain " + std::string (10000000, '7') + "x\n",
+          "line 1: \"77777777777777777777777777777777...\" is not a number" },
+        { "0 gain \xC3\xA9" + std::string (30, 'e') + "\xC3\xA9\xC3\xA9\n",
+          "line 1: \"\xC3\xA9" + std::string (30, 'e') + "...\" is not a number" },
+        { "0 blend 1\n\xEF\xBB\xBF"
+          "1 gain 0.2\n",
+          "line 2: the time \"\\uFEFF1\" is not a number of seconds from 0 on" },
+        { "0 gain 1\x01\n", "line 1: \"1\\x01\" is not a number" },
     };
 
     for (const auto& [text, error] : cases)
@@ -93,6 +113,23 @@ TEST (Score, NamesTheLineAndWhatIsWrongWithIt)
         EXPECT_EQ (score.error, error) << text;
         EXPECT_TRUE (score.moves.empty()) << text;
     }
+}
+
+TEST (Score, PassesOverAByteOrderMarkAtItsStartAndTakesNumbersTooSmallForADouble)
+{
+    const auto score = parseScore ("\xEF\xBB\xBF"
+                                   "0 blend 1e-320\n14400 gain 0.2\n");
+    ASSERT_EQ (score.error, "");
+    ASSERT_EQ (score.moves.size(), 2u);
+    EXPECT_EQ (score.moves[0].move.value, 1e-320);
+    EXPECT_EQ (score.moves[1].seconds, 14400.0);
+
+    for (const auto& [text, value] : std::vector<std::pair<std::string, double>> {
+             { "1e-320", 1e-320 }, { "-4e-324", -4e-324 }, { "1e-400", 0.0 }, { "0.5", 0.5 } })
+        EXPECT_EQ (parseNumber (text), std::optional<double> (value)) << text;
+
+    for (const auto* text : { "1e400", "-1e400", "nan", "inf", "", " 1", "1 " })
+        EXPECT_FALSE (parseNumber (text).has_value()) << text;
 }
 
 TEST (Render, AMoveIsHeardFromTheFirstBufferThatStartsAtOrAfterItsTime)
@@ -105,6 +142,11 @@ TEST (Render, AMoveIsHeardFromTheFirstBufferThatStartsAtOrAfterItsTime)
         { std::stod ("0.17078052034689793"), framesPerBuffer }, // 1024 / 5996 written in decimal
         { buffer * 1.0001, 2 * framesPerBuffer },
         { 10.0, 59 * framesPerBuffer }, // frame 59960 lies in buffer 58; buffer 59 starts after it
+        // Past the longest render: the first buffer after it, never a number out of range.
+        { 14400.0, 84319 * framesPerBuffer },
+        { 2e15, 84319 * framesPerBuffer },
+        { 1e300, 84319 * framesPerBuffer },
+        { std::numeric_limits<double>::infinity(), 84319 * framesPerBuffer },
     };
 
     for (const auto& [seconds, frame] : cases)

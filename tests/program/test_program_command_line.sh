@@ -42,6 +42,13 @@ r44.wav|--rate 44100|44100 2 264600 wav float
 r48.flac|--rate=48000|48000 2 288000 flac pcm24
 CASES
 
+# A number too small for a double is still a number, and a name as long as a folder takes (the
+# temporary file's does not grow with it) is written.
+long=$(head -c 251 /dev/zero | tr '\0' n).wav
+run render "$data" -o "$long" --blend 1e-320 --quiet
+[ "$CODE" -eq 0 ] && [ -f "$long" ] && [ ! -s err.txt ] || fail "--blend 1e-320 into a 255-byte name: $CODE, $(cat err.txt)"
+echo "--blend 1e-320 into a 255-byte name: written"
+
 # Without --quiet the analysis lines come out, exactly as the window prints them after a load.
 run render "$data" -o loud.wav
 [ "$CODE" -eq 0 ] && [ "$(grep -c ' peak number ' out.txt)" -gt 15 ] && grep -q '^file 14 min number' out.txt ||
@@ -50,6 +57,12 @@ run render "$data" -o loud.wav
 # --- mistakes: "expected line on standard error|arguments", the output always out.wav unless named.
 mkdir empty a-folder
 printf '0 blend 1\n\n1 loudness 3\n' >bad-score.txt
+printf '0 gain 1\n2e15 gain 0\n' >far.txt
+printf '0 blend 1\n1 gain\0 0.2\n2 gain 0.1\n' >nul.txt
+awk 'BEGIN { printf "0 gain "; for (n = 0; n < 100000; n++) printf "7777777777"; print "" }' >token.txt
+mkfifo fifo
+printf 'old' >read-only.wav
+chmod 444 read-only.wav
 while IFS='|' read -r expected arguments; do
     rm -f out.wav
     # shellcheck disable=SC2086
@@ -67,6 +80,7 @@ velmora render: one data folder, not 2: "more" is one too many|render "$data" mo
 velmora render: no output file: give -o OUT|render "$data"
 velmora render: --gain must be a number from 0 to 1|render "$data" -o out.wav --gain 1.5
 velmora render: --gain: "loud" is not a number|render "$data" -o out.wav --gain loud
+velmora render: --gain: "1e999" is not a number|render "$data" -o out.wav --gain 1e999
 velmora render: --blend needs a value|render "$data" -o out.wav --blend
 velmora render: --band needs a value|render "$data" -o out.wav --band 100
 velmora render: --band the lower value must not be above the upper one|render "$data" -o out.wav --band 2000 100
@@ -79,12 +93,23 @@ velmora render: give --seconds or --loops, not both|render "$data" -o out.wav --
 velmora render: --rate must be 5996 (the native rate) or a whole number from 8000 to 192000|render "$data" -o out.wav --rate 1000
 velmora render: --format: "mp3" is none of wav16, wav24, wav32f, flac, flac16|render "$data" -o out.wav --format mp3
 velmora render: unknown option "--loud" (see velmora render --help)|render "$data" -o out.wav --loud
-velmora render: cannot read the score "missing.txt"|render "$data" -o out.wav --score missing.txt
+velmora render: cannot read the score "missing.txt": there is no such file|render "$data" -o out.wav --score missing.txt
+velmora render: cannot read the score "": there is no such file|render "$data" -o out.wav --score ''
+velmora render: cannot read the score "a-folder": it is a folder|render "$data" -o out.wav --score a-folder
+velmora render: score "far.txt" line 2: the time "2e15" is past the longest render, 14400 seconds|render "$data" -o out.wav --score far.txt
+velmora render: score "nul.txt" line 2: it holds a NUL byte, which no text has|render "$data" -o out.wav --score nul.txt
+velmora render: score "/dev/zero" line 1: it holds a NUL byte, which no text has|render "$data" -o out.wav --score /dev/zero
+velmora render: score "token.txt" line 1: "77777777777777777777777777777777..." is not a number|render "$data" -o out.wav --score token.txt
+velmora render: -o needs a value, not the option "--help" (a file of that name is ./--help)|render "$data" -o --help
+velmora render: cannot write "fifo": FLAC cannot be written as a stream (WAV can)|render "$data" -o fifo --format flac
+velmora render: cannot write "read-only.wav": it is read-only|render "$data" -o read-only.wav
 velmora render: score "bad-score.txt" line 3: unknown control "loudness" (gain, blend, file-number, band, band-low, band-high, peak-width)|render "$data" -o out.wav --score bad-score.txt
 velmora render: cannot write "no/out.wav": its folder does not exist|render "$data" -o no/out.wav
 velmora render: cannot write "a-folder": it is a folder|render "$data" -o a-folder
 velmora: unknown option "--loud" (see velmora --help)|--loud
 velmora: no data folder "nowhere"|nowhere
+velmora: no data folder ""|""
+velmora render: no data folder ""|render "" -o out.wav
 velmora: one data folder, not 2 (see velmora --help)|"$data" "$data"
 CASES
 echo "every mistake: one line, exit status 2, no file"

@@ -1,0 +1,463 @@
+#include "OutputTarget.h"
+
+#include <juce_core/juce_core.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cctype>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <vector>
+
+namespace velmora::render
+{
+namespace
+{
+// The temporary files a signal handler removes. A slot's path is written while it is not armed,
+// and the handler only reads armed slots, so it never sees half a path; unlink() is safe in a
+// handler.
+struct TemporarySlot
+{
+    char path[4096];
+    volatile sig_atomic_t armed;
+};
+
+TemporarySlot temporarySlots[4];
+
+int arm (const std::string& path)
+{
+    for (int i = 0; i < (int) std::size (temporarySlots); ++i)
+    {
+        auto& slot = temporarySlots[i];
+
+        if (slot.armed == 0 && path.size() < sizeof slot.path)
+        {
+            std::memcpy (slot.path, path.c_str(), path.size() + 1);
+            std::atomic_signal_fence (std::memory_order_seq_cst);
+            slot.armed = 1;
+            return i;
+        }
+    }
+
+    return -1;
+}
+
+void disarm (const std::string& path)
+{
+    for (auto& slot : temporarySlots)
+        if (slot.armed != 0 && path == slot.path)
+            slot.armed = 0;
+}
+
+extern "C" void removeTemporariesAndEnd (int signalNumber)
+{
+    for (auto& slot : temporarySlots)
+        if (slot.armed != 0)
+            unlink (slot.path);
+
+    // Ends the process as the signal would have, once the handler returns and unblocks it.
+    std::signal (signalNumber, SIG_DFL);
+    std::raise (signalNumber);
+}
+
+std::string describeError (int error)
+{
+    switch (error)
+    {
+    case ENOSPC:
+        return "the disk is full";
+    case EACCES:
+    case EPERM:
+        return "permission denied";
+    case EROFS:
+        return "the file system is read-only";
+    case ENAMETOOLONG:
+        return "the name is too long";
+    case ELOOP:
+        return "its symbolic links go round in a circle";
+    case ENOTDIR:
+    case ENOENT:
+        return "its folder does not exist";
+    default:
+        break;
+    }
+
+    std::string text = std::strerror (error);
+
+    if (! text.empty())
+        text[0] = (char) std::tolower ((unsigned char) text[0]);
+
+    return text;
+}
+
+std::string folderOf (const std::string& path)
+{
+    const auto slash = path.rfind ('/');
+
+    if (slash == std::string::npos)
+        return ".";
+
+    return slash == 0 ? "/" : path.substr (0, slash);
+}
+
+// The name a dangling symbolic link points to, through any links before it.
+std::string danglingLinkTarget (std::string path)
+{
+    for (int hops = 0; hops < 40; ++hops)
+    {
+        struct stat info;
+
+        if (lstat (path.c_str(), &info) != 0 || ! S_ISLNK (info.st_mode))
+            return path;
+
+        std::vector<char> target (4096);
+        const auto length = readlink (path.c_str(), target.data(), target.size() - 1);
+
+        if (length < 0)
+            return path;
+
+        const std::string next (target.data(), (size_t) length);
+        path = next.front() == '/' ? next : folderOf (path) + "/" + next;
+    }
+
+    return path;
+}
+
+std::string kindOfNonFile (mode_t mode)
+{
+    if (S_ISDIR (mode))
+        return "it is a folder";
+    if (S_ISBLK (mode))
+        return "it is a block device, which takes no audio file";
+    if (S_ISSOCK (mode))
+        return "it is a socket, which takes no audio file";
+
+    return "it is neither a file nor a stream";
+}
+
+bool isStreamKind (int fileType)
+{
+    return S_ISFIFO (fileType) || S_ISCHR (fileType) || S_ISSOCK (fileType);
+}
+} // namespace
+
+OutputTarget::OutputTarget (const std::string& path, int standardOutput)
+{
+    if (path.empty())
+    {
+        reason = "no file is named";
+        return;
+    }
+
+    if (path == "-")
+    {
+        struct stat info;
+
+        if (fstat (standardOutput, &info) != 0)
+            reason = "standard output is closed";
+        else if (isatty (standardOutput))
+            reason = "standard output is a terminal";
+        else if (S_ISREG (info.st_mode) && (fcntl (standardOutput, F_GETFL) & O_APPEND) == 0)
+            kind = Kind::standardOutputFile;
+        else if (S_ISREG (info.st_mode) || isStreamKind (info.st_mode))
+            kind = Kind::standardOutputStream; // a file opened to append cannot be gone back in
+        else
+            reason = "standard output " + kindOfNonFile (info.st_mode).substr (3);
+
+        descriptor = standardOutput;
+        return;
+    }
+
+    struct stat info;
+
+    if (stat (path.c_str(), &info) != 0)
+    {
+        if (errno != ENOENT)
+        {
+            reason = describeError (errno);
+            return;
+        }
+
+        // A new file, or the target of a dangling symbolic link, which is made there.
+        finalPath = danglingLinkTarget (path);
+        struct stat folder;
+
+        if (stat (folderOf (finalPath).c_str(), &folder) != 0 || ! S_ISDIR (folder.st_mode))
+            reason = "its folder does not exist";
+        else
+            kind = Kind::newFile;
+
+        return;
+    }
+
+    if (S_ISREG (info.st_mode))
+    {
+        char* real = realpath (path.c_str(), nullptr);
+        finalPath = real != nullptr ? real : path;
+        std::free (real);
+
+        // Root may write anything; a file marked read-only for everyone was marked so on purpose.
+        if ((info.st_mode & 0222) == 0)
+            reason = "it is read-only";
+        else if (access (finalPath.c_str(), W_OK) != 0)
+            reason = errno == EROFS ? describeError (errno) : "you may not write it";
+        else
+            kind = Kind::existingFile;
+
+        existingMode = info.st_mode & 07777;
+        existingOwner = info.st_uid;
+        existingGroup = info.st_gid;
+        hasOtherNames = info.st_nlink > 1;
+        return;
+    }
+
+    if (S_ISFIFO (info.st_mode) || S_ISCHR (info.st_mode))
+    {
+        finalPath = path;
+
+        if (access (path.c_str(), W_OK) != 0)
+            reason = "you may not write it";
+        else
+            kind = S_ISFIFO (info.st_mode) ? Kind::fifo : Kind::characterDevice;
+
+        return;
+    }
+
+    reason = kindOfNonFile (info.st_mode);
+}
+
+OutputTarget::~OutputTarget()
+{
+    if (! temporary.empty())
+    {
+        unlink (temporary.c_str());
+        disarm (temporary);
+    }
+
+    if (ownsDescriptor)
+        close (descriptor);
+}
+
+bool OutputTarget::isStream() const noexcept
+{
+    return kind == Kind::fifo || kind == Kind::characterDevice || kind == Kind::standardOutputStream ||
+           kind == Kind::standardOutputFile;
+}
+
+std::string OutputTarget::problem (bool streamable) const
+{
+    switch (kind)
+    {
+    case Kind::refused:
+        return reason;
+    case Kind::fifo:
+    case Kind::characterDevice:
+    case Kind::standardOutputStream:
+        return streamable ? std::string() : "FLAC cannot be written as a stream (WAV can)";
+    case Kind::standardOutputFile:
+        return {};
+    case Kind::newFile:
+    case Kind::existingFile:
+        break;
+    }
+
+    // Whether the folder takes a file: the one that will be written first.
+    OutputTarget trial (finalPath);
+    return trial.makeTemporaryFile();
+}
+
+std::string OutputTarget::open (bool waitForReader)
+{
+    switch (kind)
+    {
+    case Kind::refused:
+        return reason;
+    case Kind::newFile:
+    case Kind::existingFile:
+        return makeTemporaryFile();
+    case Kind::standardOutputStream:
+    case Kind::standardOutputFile:
+        return {};
+    case Kind::fifo:
+    case Kind::characterDevice:
+        break;
+    }
+
+    // A FIFO without a reader refuses a writer that will not wait.
+    descriptor = ::open (finalPath.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+
+    if (descriptor < 0 && errno == ENXIO && kind == Kind::fifo)
+    {
+        if (! waitForReader)
+            return "no program reads from it";
+
+        do
+            descriptor = ::open (finalPath.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        while (descriptor < 0 && errno == EINTR);
+    }
+
+    if (descriptor < 0)
+        return describeError (errno);
+
+    ownsDescriptor = true;
+    fcntl (descriptor, F_SETFL, fcntl (descriptor, F_GETFL) & ~O_NONBLOCK);
+
+    if (isatty (descriptor))
+        return "it is a terminal";
+
+    return {};
+}
+
+std::string OutputTarget::makeTemporaryFile()
+{
+    // A name of its own length whatever the output's, so a name the folder takes can be written.
+    const auto folder = folderOf (finalPath);
+
+    for (int attempt = 0; attempt < 100; ++attempt)
+    {
+        char name[32];
+        std::snprintf (name, sizeof name, "/.velmora-%08x.part",
+                       (unsigned) juce::Random::getSystemRandom().nextInt());
+        const auto path = folder + name;
+
+        // Armed before it exists: a signal between the two would otherwise leave it.
+        arm (path);
+        const int file = ::open (path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+
+        if (file >= 0)
+        {
+            close (file);
+            temporary = path;
+            return {};
+        }
+
+        const int error = errno;
+        disarm (path);
+
+        if (error != EEXIST)
+            return describeError (error);
+    }
+
+    return "no temporary file could be made beside it";
+}
+
+std::string OutputTarget::complete()
+{
+    if (isStream())
+    {
+        const bool closed = ! ownsDescriptor || close (descriptor) == 0;
+        ownsDescriptor = false;
+        return closed ? std::string() : describeError (errno);
+    }
+
+    if (temporary.empty())
+        return "it could not be written";
+
+    // Whatever took the name meanwhile, only a regular file is ever replaced.
+    struct stat now;
+
+    if (lstat (finalPath.c_str(), &now) == 0 && ! S_ISREG (now.st_mode))
+        return "it is no longer a file";
+
+    if (kind == Kind::existingFile && hasOtherNames)
+        return copyIntoTarget();
+
+    if (kind == Kind::existingFile)
+    {
+        chmod (temporary.c_str(), existingMode);
+
+        // Root can give the new file the old one's owner; anyone else makes it their own.
+        const bool ownerKept = geteuid() != 0 || chown (temporary.c_str(), existingOwner, existingGroup) == 0;
+        juce::ignoreUnused (ownerKept);
+    }
+
+    if (rename (temporary.c_str(), finalPath.c_str()) != 0)
+        return "it could not be moved into place: " + describeError (errno);
+
+    disarm (temporary);
+    temporary.clear();
+    return {};
+}
+
+std::string OutputTarget::copyIntoTarget()
+{
+    // Every name of the file gets the new sound: it goes into the file itself.
+    const int from = ::open (temporary.c_str(), O_RDONLY | O_CLOEXEC);
+    const int to = ::open (finalPath.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    std::string problem;
+
+    if (from < 0 || to < 0)
+        problem = describeError (errno);
+
+    std::vector<char> buffer (1 << 16);
+
+    while (problem.empty())
+    {
+        const auto got = read (from, buffer.data(), buffer.size());
+
+        if (got == 0)
+            break;
+
+        if (got < 0 || ! writeAll (to, buffer.data(), (size_t) got, problem))
+            problem = problem.empty() ? describeError (errno) : problem;
+    }
+
+    if (from >= 0)
+        close (from);
+
+    if (to >= 0 && close (to) != 0 && problem.empty())
+        problem = describeError (errno);
+
+    return problem.empty() ? problem : "it could not be written in place: " + problem;
+}
+
+bool writeAll (int descriptor, const char* data, size_t count, std::string& problem)
+{
+    while (count > 0)
+    {
+        const auto written = write (descriptor, data, count);
+
+        if (written < 0 && errno == EINTR)
+            continue;
+
+        if (written <= 0)
+        {
+            problem = errno == EPIPE ? "nothing reads it any more" : describeError (errno);
+            return false;
+        }
+
+        data += written;
+        count -= (size_t) written;
+    }
+
+    return true;
+}
+
+void removeTemporaryFilesWhenInterrupted()
+{
+    for (const int signalNumber : { SIGINT, SIGTERM, SIGHUP })
+    {
+        struct sigaction old
+        {
+        };
+
+        if (sigaction (signalNumber, nullptr, &old) != 0 || old.sa_handler == SIG_IGN)
+            continue;
+
+        struct sigaction action
+        {
+        };
+
+        action.sa_handler = removeTemporariesAndEnd;
+        sigemptyset (&action.sa_mask);
+        sigaction (signalNumber, &action, nullptr);
+    }
+}
+} // namespace velmora::render

@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# The render's output and score as scripts and pipelines meet them: standard output, a FIFO, a
+# device, links and read-only files as the output; standard input, `<(...)`, a FIFO and files with
+# a byte order mark as the score; and a render ended by SIGINT, SIGTERM or SIGHUP while it writes,
+# which must leave nothing behind. Needs neither a display nor a sound device.
+set -euo pipefail
+velmora=$1
+samples=$2
+data=$3
+source "$(dirname "$0")/lib.sh"
+use_scratch_folder
+cd "$work"
+unset DISPLAY
+render() { "$velmora" render "$data" "$@"; }
+
+# --- the output: what the name names is written into, never replaced
+render -q -o plain.wav --loops 2
+render -o - --loops 2 | cat >piped.wav # the analysis lines must not go into the sound
+cmp -s plain.wav piped.wav || fail "-o - into a pipe is not the file's bytes ($(stat -c %s piped.wav) bytes)"
+render -q -o - --loops 2 >redirected.wav
+cmp -s plain.wav redirected.wav || fail "-o - into a file is not the file's bytes"
+[ ! -e ./- ] || fail "-o - made a file named -"
+
+mkfifo fifo
+cat fifo >from-fifo.wav &
+reader=$!
+render -q -o fifo --loops 2
+wait "$reader"
+cmp -s plain.wav from-fifo.wav || fail "the FIFO's reader got $(stat -c %s from-fifo.wav) bytes, not the file"
+[ -p fifo ] || fail "the FIFO was replaced"
+echo "standard output (pipe and file) and a FIFO: the file's bytes"
+
+if mknod null c 1 3 2>/dev/null; then
+    render -q -o null || fail "a render into a null device failed"
+    [ -c null ] || fail "the device node was replaced by a $(stat -c %F null)"
+    echo "a device node: written into, still a device"
+else
+    echo "SKIPPED: a device node of our own (not root)"
+fi
+
+cp plain.wav target.wav
+ln -s target.wav link.wav
+ln plain.wav second-name.wav
+render -q -o link.wav
+render -q -o plain.wav
+[ -L link.wav ] || fail "the symbolic link was replaced"
+[ "$("$samples" target.wav x.raw)" = "5996 2 17988 wav float" ] || fail "the link's target was not written"
+[ "$("$samples" second-name.wav x.raw)" = "5996 2 17988 wav float" ] || fail "the file's other name kept the old sound"
+echo "a symbolic link's target and every name of a file take the sound"
+
+# --- the score from anything that can be read
+printf '0 blend 1\n1 gain 0.2\n' >score.txt
+render -q -o from-file.wav --score score.txt
+printf '\357\273\2770 blend 1\n1 gain 0.2\n' >bom.txt
+render -q -o from-bom.wav --score bom.txt
+printf '0 blend 1\n1 gain 0.2\n' | render -q -o from-stdin.wav --score -
+render -q -o from-process.wav --score <(printf '0 blend 1\n1 gain 0.2\n')
+for got in from-bom.wav from-stdin.wav from-process.wav; do
+    cmp -s from-file.wav "$got" || fail "$got does not sound as the score from a file"
+done
+
+# A FIFO that nothing writes yet is waited for, and standard error says so.
+mkfifo score-fifo
+render -q -o from-fifo-score.wav --score score-fifo 2>waiting.txt &
+pid=$!
+wait_for_output waiting.txt 'waiting for a program to write the score into "score-fifo"' 300 ||
+    fail "no word of waiting for the score's FIFO: $(cat waiting.txt)"
+printf '0 blend 1\n1 gain 0.2\n' >score-fifo
+wait_for_exit "$pid" 60
+pid=""
+[ "$EXIT_CODE" -eq 0 ] || fail "the render from a FIFO ended with $EXIT_CODE: $(cat waiting.txt)"
+cmp -s from-file.wav from-fifo-score.wav || fail "the score from a FIFO does not sound as from a file"
+echo "scores from a file with a byte order mark, standard input, <(...) and a FIFO: the same sound"
+
+# A million moves too late to be heard: one line says so.
+awk 'BEGIN { print "0 blend 1"; for (n = 0; n < 999999; n++) print 100 + n % 14000, "gain 0.5" }' >late.txt
+render -q -o late.wav --seconds 10 --score late.txt 2>late-err.txt
+[ "$(cat late-err.txt)" = "velmora render: 999999 of the score's moves, on lines 2 to 1000000, come after the render's end; they are not heard" ] ||
+    fail "late moves: $(head -c 300 late-err.txt)"
+echo "late moves: $(cat late-err.txt)"
+
+# --- interrupted while the file is written: nothing is left, and the signal ends the render
+mkdir interrupted
+for signal in INT TERM HUP; do
+    # env gives SIGINT back its default, which a script's background jobs start without.
+    env --default-signal=INT "$velmora" render "$data" -q -o interrupted/long.flac --seconds 3600 --rate 192000 &
+    pid=$!
+    for _ in $(seq 600); do
+        [ -n "$(ls -A interrupted)" ] && break
+        sleep 0.1
+    done
+    [ -n "$(ls -A interrupted)" ] || fail "SIG$signal: no file was being written after a minute"
+    kill "-$signal" "$pid"
+    wait_for_exit "$pid" 60
+    pid=""
+    [ "$EXIT_CODE" -eq $((128 + $(kill -l "$signal"))) ] || fail "SIG$signal: exit status $EXIT_CODE"
+    [ -z "$(ls -A interrupted)" ] || fail "SIG$signal left $(ls -A interrupted)"
+    echo "SIG$signal while writing: exit status $EXIT_CODE, nothing left"
+done
+echo "PASS"

@@ -1,0 +1,286 @@
+// What the writer of renders and exports does with what its output names: a file is replaced only
+// when complete and keeps its permissions and names, a symbolic link's target is written, a FIFO,
+// a device and standard output are written into as streams, and what may not be written is left
+// alone. Each file is read back with libsndfile or compared byte for byte with a plain file.
+#include "render/AudioFileOutput.h"
+#include "SoundFileSupport.h"
+
+#include <gtest/gtest.h>
+#include <juce_core/juce_core.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace velmora;
+using namespace velmora::render;
+using namespace velmora::soundfiletest;
+
+namespace
+{
+struct OutputTest : ::testing::Test
+{
+    juce::TemporaryFile scratch { "render-outputs" };
+    std::string folder;
+    std::vector<float> sound;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE (scratch.getFile().createDirectory());
+        folder = scratch.getFile().getFullPathName().toStdString();
+
+        for (int n = 0; n < 3000; ++n)
+            sound.push_back (0.5f * (float) std::sin (n * 0.05));
+    }
+
+    void TearDown() override { scratch.getFile().deleteRecursively(); }
+
+    std::string at (const std::string& name) const { return folder + "/" + name; }
+
+    static std::string bytesOf (const std::string& path)
+    {
+        juce::MemoryBlock block;
+        juce::File (path).loadFileAsData (block);
+        return { (const char*) block.getData(), block.getSize() };
+    }
+
+    static void writeText (const std::string& path, const std::string& text)
+    {
+        ASSERT_TRUE (juce::File (path).replaceWithText (text));
+    }
+
+    // What a plain new file of the format holds: what every stream must carry, byte for byte.
+    std::string plainFile (FileFormat format, int rate = nativeRate)
+    {
+        const auto path = at ("plain-" + std::to_string ((int) format) + "-" + std::to_string (rate));
+        EXPECT_EQ (writeAudioFile ({ path, format, rate }, sound).error, "");
+        return bytesOf (path);
+    }
+
+    bool holdsTheSound (const std::string& path) const
+    {
+        const auto read = readSoundFile (path);
+        return read.info.frames == (sf_count_t) sound.size() && read.floats[2 * 100] == sound[100];
+    }
+
+    // Everything a stream gives until its writer closes it.
+    static std::string drain (int descriptor)
+    {
+        std::string got;
+        char buffer[4096];
+
+        for (ssize_t n; (n = read (descriptor, buffer, sizeof buffer)) > 0;)
+            got.append (buffer, (size_t) n);
+
+        return got;
+    }
+
+    // Everything that comes through a FIFO opened without waiting, until its writer has come and
+    // gone; a writer that never comes is given up after a minute, and `cameNever` says so.
+    static std::string drainFifo (int descriptor, bool& cameNever)
+    {
+        std::string got;
+        char buffer[4096];
+        bool came = false;
+
+        for (;;)
+        {
+            pollfd ready { descriptor, POLLIN, 0 };
+
+            if (poll (&ready, 1, 60000) == 0)
+            {
+                cameNever = ! came;
+                return got;
+            }
+
+            const auto n = read (descriptor, buffer, sizeof buffer);
+
+            if (n > 0)
+                got.append (buffer, (size_t) n), came = true;
+            else if (n == 0 && (came || (ready.revents & POLLHUP) != 0))
+                return got;
+        }
+    }
+
+    // The folder holds only these names: nothing was left behind.
+    void expectOnly (std::vector<std::string> names) const
+    {
+        std::vector<std::string> found;
+
+        for (const auto& entry : juce::RangedDirectoryIterator (scratch.getFile(), false, "*",
+                                                                juce::File::findFilesAndDirectories))
+            found.push_back (entry.getFile().getFileName().toStdString());
+
+        std::sort (found.begin(), found.end());
+        std::sort (names.begin(), names.end());
+        EXPECT_EQ (found, names);
+    }
+};
+} // namespace
+
+TEST_F (OutputTest, AFileIsReplacedKeepingItsPermissionsItsOtherNamesAndTheLinksToIt)
+{
+    const auto old = std::string (5000, 'x');
+
+    // A file with a mode of its own.
+    writeText (at ("mode.wav"), old);
+    chmod (at ("mode.wav").c_str(), 0640);
+    ASSERT_EQ (writeAudioFile ({ at ("mode.wav") }, sound).error, "");
+    struct stat info;
+    ASSERT_EQ (stat (at ("mode.wav").c_str(), &info), 0);
+    EXPECT_EQ (info.st_mode & 07777, 0640u);
+    EXPECT_TRUE (holdsTheSound (at ("mode.wav")));
+
+    // A file with two names: both have the new sound.
+    writeText (at ("one.wav"), old);
+    ASSERT_EQ (link (at ("one.wav").c_str(), at ("two.wav").c_str()), 0);
+    ASSERT_EQ (writeAudioFile ({ at ("one.wav") }, sound).error, "");
+    EXPECT_TRUE (holdsTheSound (at ("one.wav")));
+    EXPECT_TRUE (holdsTheSound (at ("two.wav"))) << "the other name kept the old file";
+
+    // A symbolic link, to a file and to a name with nothing yet: the target is written, the link stays.
+    writeText (at ("target.wav"), old);
+    ASSERT_EQ (symlink ("target.wav", at ("link.wav").c_str()), 0);
+    ASSERT_EQ (symlink ("new-target.wav", at ("dangling.wav").c_str()), 0);
+
+    for (const auto* link : { "link.wav", "dangling.wav" })
+    {
+        ASSERT_EQ (writeAudioFile ({ at (link) }, sound).error, "") << link;
+        ASSERT_EQ (lstat (at (link).c_str(), &info), 0);
+        EXPECT_TRUE (S_ISLNK (info.st_mode)) << link << " is no longer a symbolic link";
+    }
+
+    EXPECT_TRUE (holdsTheSound (at ("target.wav")));
+    EXPECT_TRUE (holdsTheSound (at ("new-target.wav")));
+
+    // A name as long as a folder takes: the temporary file's name does not grow with it.
+    const auto longName = std::string (251, 'n') + ".wav";
+    ASSERT_EQ (writeAudioFile ({ at (longName) }, sound).error, "");
+    EXPECT_TRUE (holdsTheSound (at (longName)));
+
+    expectOnly ({ "mode.wav", "one.wav", "two.wav", "target.wav", "link.wav", "dangling.wav",
+                  "new-target.wav", longName });
+}
+
+TEST_F (OutputTest, AFileMarkedReadOnlyIsLeftAlone)
+{
+    // Read-only for everyone: refused also for root, who could write it.
+    writeText (at ("read-only.wav"), "old");
+    chmod (at ("read-only.wav").c_str(), 0444);
+
+    for (const auto format : { FileFormat::wav32f, FileFormat::flac24 })
+    {
+        EXPECT_EQ (writeAudioFile ({ at ("read-only.wav"), format }, sound).error, "it is read-only");
+        EXPECT_EQ (checkWritable (at ("read-only.wav"), format), "it is read-only");
+    }
+
+    EXPECT_EQ (bytesOf (at ("read-only.wav")), "old");
+    expectOnly ({ "read-only.wav" });
+}
+
+TEST_F (OutputTest, StreamsAreWrittenIntoAsWavByteForByteWhatAFileHolds)
+{
+    // Each WAV format, resampled too: through a FIFO that a reader holds open, and through
+    // standard output into a pipe.
+    for (const auto& [format, rate] : std::vector<std::pair<FileFormat, int>> {
+             { FileFormat::wav32f, nativeRate }, { FileFormat::wav16, 44100 }, { FileFormat::wav24, 48000 } })
+    {
+        SCOPED_TRACE (bitsOf (format));
+        const auto expected = plainFile (format, rate);
+        ASSERT_GT (expected.size(), 100u);
+
+        const auto fifo = at ("fifo");
+        ASSERT_EQ (mkfifo (fifo.c_str(), 0644), 0);
+        const int readEnd = open (fifo.c_str(), O_RDONLY | O_NONBLOCK);
+        ASSERT_GE (readEnd, 0);
+        std::string heard;
+        bool writerNeverCame = false;
+        std::thread reader ([&] { heard = drainFifo (readEnd, writerNeverCame); });
+        const auto result = writeAudioFile ({ fifo, format, rate, false, true }, sound);
+        reader.join();
+        close (readEnd);
+        EXPECT_EQ (result.error, "");
+        EXPECT_FALSE (writerNeverCame) << "waited a minute for the writer to open the FIFO";
+        EXPECT_TRUE (heard == expected)
+            << "the FIFO's reader got " << heard.size() << " bytes, not the file's " << expected.size();
+        struct stat info;
+        ASSERT_EQ (lstat (fifo.c_str(), &info), 0);
+        EXPECT_TRUE (S_ISFIFO (info.st_mode)) << "the FIFO was replaced";
+        unlink (fifo.c_str());
+
+        int ends[2];
+        ASSERT_EQ (pipe (ends), 0);
+        std::string piped;
+        std::thread pipeReader ([&] { piped = drain (ends[0]); });
+        AudioFileRequest toStandardOutput { "-", format, rate };
+        toStandardOutput.standardOutput = ends[1];
+        EXPECT_EQ (writeAudioFile (toStandardOutput, sound).error, "");
+        close (ends[1]);
+        pipeReader.join();
+        close (ends[0]);
+        EXPECT_TRUE (piped == expected) << "standard output got " << piped.size() << " bytes";
+    }
+
+    // Standard output into a file: any format, FLAC too, exactly what a named file holds.
+    const auto expected = plainFile (FileFormat::flac24);
+    const int file = open (at ("redirected").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    AudioFileRequest toStandardOutput { "-", FileFormat::flac24 };
+    toStandardOutput.standardOutput = file;
+    EXPECT_EQ (writeAudioFile (toStandardOutput, sound).error, "");
+    close (file);
+    EXPECT_TRUE (bytesOf (at ("redirected")) == expected);
+}
+
+TEST_F (OutputTest, ADeviceIsWrittenIntoAndStaysADevice)
+{
+    // A null device of the test's own: as root, the machine's /dev/null would be what a wrong
+    // writer replaced.
+    const auto device = at ("null");
+
+    if (mknod (device.c_str(), S_IFCHR | 0666, makedev (1, 3)) != 0)
+        GTEST_SKIP() << "no device node can be made here (not root)";
+
+    EXPECT_EQ (writeAudioFile ({ device }, sound).error, "");
+    struct stat info;
+    ASSERT_EQ (lstat (device.c_str(), &info), 0);
+    EXPECT_TRUE (S_ISCHR (info.st_mode))
+        << "the device was replaced by a file of " << info.st_size << " bytes";
+    expectOnly ({ "null" });
+}
+
+TEST_F (OutputTest, WhatCannotTakeTheSoundIsRefusedInOneLineAndLeftAsItWas)
+{
+    const auto fifo = at ("fifo");
+    ASSERT_EQ (mkfifo (fifo.c_str(), 0644), 0);
+
+    int ends[2];
+    ASSERT_EQ (pipe (ends), 0);
+
+    const auto expectRefusal = [this] (AudioFileRequest request, const std::string& error)
+    { EXPECT_EQ (writeAudioFile (request, sound).error, error) << request.path; };
+
+    AudioFileRequest flacToPipe { "-", FileFormat::flac24 };
+    flacToPipe.standardOutput = ends[1];
+
+    expectRefusal ({ fifo, FileFormat::flac24 }, "FLAC cannot be written as a stream (WAV can)");
+    expectRefusal (flacToPipe, "FLAC cannot be written as a stream (WAV can)");
+    expectRefusal ({ fifo }, "no program reads from it"); // the window does not wait for one
+    expectRefusal ({ at ("missing/out.wav") }, "its folder does not exist");
+    expectRefusal ({ folder }, "it is a folder");
+    expectRefusal ({ "" }, "no file is named");
+
+    close (ends[0]);
+    close (ends[1]);
+    struct stat info;
+    ASSERT_EQ (lstat (fifo.c_str(), &info), 0);
+    EXPECT_TRUE (S_ISFIFO (info.st_mode));
+    expectOnly ({ "fifo" });
+}
