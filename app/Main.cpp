@@ -1,14 +1,21 @@
+#include "app/StandardDescriptors.h"
+#include "app/StandardOutputQueue.h"
 #include "app/VelmoraApplication.h"
 #include "cli/CommandLine.h"
 
 int main (int argc, char* argv[])
 {
+    velmora::openClosedStandardDescriptors();
+
     // What needs no window (help, version, a render, a command line in error) ends here, before
     // JUCE brings up the GUI.
     std::string folder;
 
     if (const auto status = velmora::cli::handleCommandLine (argc, argv, folder))
         return *status;
+
+    // The window's threads must never wait for a reader of standard output.
+    const velmora::StandardOutputQueue standardOutput;
 
     velmora::JUCEHelloWorldApplication::folderToLoadAtStart = folder;
     juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase*

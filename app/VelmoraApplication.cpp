@@ -16,7 +16,7 @@ void JUCEHelloWorldApplication::initialise (const juce::String&)
     // Exactly what choosing the folder with Load does.
     if (! folderToLoadAtStart.empty())
         if (auto* panel = dynamic_cast<CMBComponent*> (mainWindow->getContentComponent()))
-            loadDataSet (*panel, juce::File (folderToLoadAtStart));
+            loadDataSet (*panel, folderToLoadAtStart);
 }
 
 void JUCEHelloWorldApplication::shutdown()

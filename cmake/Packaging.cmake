@@ -20,6 +20,17 @@ add_custom_command(OUTPUT ${VELMORA_MAN_PAGE}
 add_custom_target(velmora_man_page ALL DEPENDS ${VELMORA_MAN_PAGE})
 install(FILES ${VELMORA_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
+# Every Debian package carries its copyright file (machine-readable) and its changelog, compressed
+# the same way, in /usr/share/doc/<package>. The version has no Debian revision, so the package is
+# native and its changelog is changelog.gz.
+set(VELMORA_CHANGELOG ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz)
+add_custom_command(OUTPUT ${VELMORA_CHANGELOG}
+    COMMAND gzip -9 -n -c ${CMAKE_CURRENT_SOURCE_DIR}/packaging/changelog > ${VELMORA_CHANGELOG}
+    DEPENDS packaging/changelog
+    COMMENT "Compressing the changelog")
+add_custom_target(velmora_changelog ALL DEPENDS ${VELMORA_CHANGELOG})
+install(FILES packaging/copyright ${VELMORA_CHANGELOG} DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/velmora)
+
 # JUCE opens the X libraries with dlopen when the first window appears, so they are missing from
 # the program's list of needed libraries, and dpkg-shlibdeps, which reads that list, would not
 # make the package depend on them. Naming them at link time (kept even though no symbol is taken
@@ -37,18 +48,20 @@ set(CPACK_PACKAGE_NAME velmora)
 set(CPACK_PACKAGE_VENDOR "Velmora developers")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "hear cosmological spectra")
+# Debian shows each line of the extended description with a space before it, in 80 columns.
 set(CPACK_PACKAGE_DESCRIPTION
-    "Velmora turns a folder of fifteen cosmological power spectra into sound. It finds each\n"
-    "spectrum's peaks, resynthesises every file into a seamless three-second loop, plays a\n"
-    "continuous blend of neighbouring loops and draws the playing loop's spectrum. Other\n"
-    "programs can move the blend and the configuration over OSC (UDP port 7770).\n"
+    "Velmora turns a folder of fifteen cosmological power spectra into sound. It\n"
+    "finds each spectrum's peaks, resynthesises every file into a seamless\n"
+    "three-second loop, plays a continuous blend of neighbouring loops and draws\n"
+    "the playing loop's spectrum. Other programs can move the blend and the\n"
+    "configuration over OSC (UDP port 7770).\n"
     "\n"
     "An example data set of CMB temperature power spectra is included.")
 string(REPLACE ";" "" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES TRUE)
 
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Velmora developers")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Velmora developers <velmora@users.noreply.github.com>")
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT) # velmora_<version>_<architecture>.deb

@@ -5,7 +5,6 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cmath>
 #include <cstdio>
 #include <fcntl.h>
 #include <memory>
@@ -39,20 +38,17 @@ void echo (const char* path, float value)
     std::printf ("%s <- f:%f \n\n", path, (double) value);
 }
 
-// The server's thread. It sleeps in poll() until a datagram arrives, a bundle that liblo holds
-// for later falls due, or the wake pipe says stop, and takes one datagram at a time, as liblo's
-// own server thread does; unlike that thread it keeps no 10 ms clock, so while no one sends it
-// never wakes.
+// The server's thread. It sleeps in poll() until a datagram arrives or the wake pipe says stop,
+// and takes one datagram at a time, as liblo's own server thread does; unlike that thread it keeps
+// no 10 ms clock, so while no one sends it never wakes. Nothing waits in liblo for a later time:
+// its queue of bundles is off.
 void serve (lo_server s, int stopFd)
 {
     pollfd watched[2] = { { lo_server_get_socket_fd (s), POLLIN, 0 }, { stopFd, POLLIN, 0 } };
 
     for (;;)
     {
-        const int timeoutMs =
-            lo_server_events_pending (s) ? (int) std::ceil (lo_server_next_event_delay (s) * 1000.0) : -1;
-
-        if (::poll (watched, 2, timeoutMs) < 0)
+        if (::poll (watched, 2, -1) < 0)
         {
             if (errno == EINTR)
                 continue;
@@ -98,6 +94,10 @@ void startOscServer (juce::Slider& blendSlider, juce::Slider& fileNumberSlider)
     blendRange = rangeOf (blendSlider);
     fileNumberRange = rangeOf (fileNumberSlider);
 
+    // A bundle is handled when it arrives, whatever its time tag says: liblo would otherwise hold
+    // each one tagged for later in memory until its time, and a sender could grow the program
+    // without bound with bundles tagged far ahead.
+    lo_server_enable_queue (server, 0, 1);
     lo_server_add_method (server, "omegaB_DM", "fsf", oscBlendHandler, nullptr);
     lo_server_add_method (server, "omegaVac", "fsf", oscFileNumberHandler, nullptr);
     serverThread = std::thread (serve, server, wakePipe[0]);

@@ -2,16 +2,19 @@
 
 #include "OldSchoolLook.h"
 #include "DataSetLoading.h"
+#include "DroppedFolder.h"
 #include "FocusMark.h"
 #include "PanelCommands.h"
 #include "StatusLine.h"
 #include "RememberedFolder.h"
+#include "XdndDropText.h"
 #include "audio/AudioOutput.h"
 #include "engine/EngineState.h"
 #include "osc/OscServer.h"
 #include "session/Controls.h"
 #include "session/Session.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace velmora
@@ -264,26 +267,47 @@ void CMBComponent::playOrStop()
     buttonClicked (outputStream != nullptr ? stopButton.get() : playButton.get());
 }
 
+// Whatever is dropped is taken; a drop that names no folder to load says why when it comes.
 bool CMBComponent::isInterestedInFileDrag (const juce::StringArray& files)
 {
-    return ! files.isEmpty() && juce::File::isAbsolutePath (files[0]);
+    return ! files.isEmpty();
 }
 
 void CMBComponent::filesDropped (const juce::StringArray& files, int, int)
 {
-    if (! isInterestedInFileDrag (files))
+    if (files.isEmpty())
         return;
 
-    const juce::File dropped (files[0]);
+    // Without the list as it was sent, JUCE's reading of it is all there is.
+    const auto uriList = droppedUriList (*this, files);
+    const auto dropped =
+        folderToLoad (uriList ? pathFromUriList (*uriList)
+                      : juce::File::isAbsolutePath (files[0])
+                          ? DroppedPath { files[0].toStdString(), {} }
+                          : DroppedPath { {}, "\"" + files[0].toStdString() + "\" is not a file" });
+
+    if (! dropped.why.empty())
+    {
+        std::fprintf (stderr, "Velmora: the drop loads nothing: %s\n", dropped.why.c_str());
+        std::fflush (stderr);
+        return;
+    }
+
     statusLabel->setText ("loading data files...", juce::dontSendNotification);
-    loadFolder (dropped.isDirectory() ? dropped : dropped.getParentDirectory());
+    loadFolder (dropped.path);
 }
 
 // The one way in for a chosen or dropped folder (an empty one: the browser was cancelled).
 void CMBComponent::loadFolder (const juce::File& folder)
 {
-    if (folder != juce::File())
-        rememberDataFolder (folder);
+    loadFolder (folder.getFullPathName().toStdString());
+}
+
+void CMBComponent::loadFolder (const std::string& folder)
+{
+    // Only a name in UTF-8 can be remembered: the settings file holds text.
+    if (! folder.empty() && juce::CharPointer_UTF8::isValidString (folder.c_str(), (int) folder.size()))
+        rememberDataFolder (juce::File (juce::String::fromUTF8 (folder.c_str(), (int) folder.size())));
 
     loadDataSet (*this, folder);
 }

@@ -106,6 +106,7 @@ private:
     std::unique_ptr<ExportAndRecord> takeAway;
 
     void loadFolder (const juce::File& folder);
+    void loadFolder (const std::string& folder); // its bytes as they are, UTF-8 or not
 
     void addChild (juce::Component& child);
     std::unique_ptr<juce::TextButton> makeButton (const juce::String& name, const juce::String& text,

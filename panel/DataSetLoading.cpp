@@ -10,9 +10,12 @@ juce::File dataFiles[fileCount];
 
 void loadDataSet (CMBComponent& panel, const juce::File& folder)
 {
-    const auto folderPath = folder.getFullPathName();
+    loadDataSet (panel, folder.getFullPathName().toStdString());
+}
 
-    if (folderPath.isEmpty())
+void loadDataSet (CMBComponent& panel, const std::string& folder)
+{
+    if (folder.empty())
     {
         panel.statusLabel->setText ("< - load data set", juce::sendNotification);
         return;
@@ -20,9 +23,10 @@ void loadDataSet (CMBComponent& panel, const juce::File& folder)
 
     // The folder's path goes in unchanged, whatever characters it holds.
     for (int f = 0; f < fileCount; ++f)
-        dataFiles[f] = juce::File (folderPath + dataFileSuffixes[f]);
+        dataFiles[f] =
+            juce::File (juce::String::fromUTF8 (folder.c_str(), (int) folder.size()) + dataFileSuffixes[f]);
 
-    session::readDataSet (folderPath.toStdString());
+    session::readDataSet (folder);
 
     // Notifications from here on are asynchronous and come only for values that really change.
     panel.masterSlider->setValue (0.5, juce::sendNotificationAsync);

@@ -16,4 +16,8 @@ extern juce::File dataFiles[fileCount];
 // thread, bring the new loops into play. An empty folder (a cancelled chooser) only restores
 // the status line. Message thread only.
 void loadDataSet (CMBComponent& panel, const juce::File& folder);
+
+// The same for a folder named by its bytes, which need not be UTF-8 (a name from the command line
+// or a drop): the files are opened by exactly those bytes, as `velmora render` opens them.
+void loadDataSet (CMBComponent& panel, const std::string& folder);
 } // namespace velmora

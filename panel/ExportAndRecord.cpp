@@ -136,24 +136,29 @@ void ExportAndRecord::recordingStoppedByItself (const std::string& why)
 {
     tellOnStandardError ("the recording stopped: cannot write " + juce::String (recording.path()) + ": " +
                          juce::String (why) + "; the sound plays on");
-    showRecordingInTitle();
+    status = "recording stopped: " + juce::String (why);
+    showStatusInTitle();
 }
 
 void ExportAndRecord::showRecordingInTitle()
 {
+    status = recording.isRunning() ? "recording to " + juce::File (recording.path()).getFileName()
+                                   : juce::String();
+    showStatusInTitle();
+}
+
+void ExportAndRecord::showStatusInTitle()
+{
     if (auto* window = panel.getTopLevelComponent(); window != nullptr && window != &panel)
     {
-        window->setName (recording.isRunning()
-                             ? windowTitle + " - recording to " + juce::File (recording.path()).getFileName()
-                             : windowTitle);
+        window->setName (status.isEmpty() ? windowTitle : windowTitle + " - " + status);
 
         if (auto* handler = window->getAccessibilityHandler())
             handler->notifyAccessibilityEvent (juce::AccessibilityEvent::titleChanged);
     }
 
-    if (recording.isRunning())
-        juce::AccessibilityHandler::postAnnouncement ("recording to " + juce::String (recording.path()),
-                                                      juce::AccessibilityHandler::AnnouncementPriority::high);
+    if (status.isNotEmpty())
+        juce::AccessibilityHandler::postAnnouncement (status, juce::AccessibilityHandler::AnnouncementPriority::high);
 }
 
 void ExportAndRecord::mouseDown (const juce::MouseEvent& event)

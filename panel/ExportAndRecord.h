@@ -31,6 +31,10 @@ public:
     void showMenu (bool atMouse);
 
     bool isRecording() const noexcept { return recording.isRunning(); }
+
+    // What the window's title says of recording after "Velmora - ": where the running recording
+    // goes, or why the last one stopped by itself; empty otherwise.
+    const juce::String& recordingStatus() const noexcept { return status; }
     const std::string& recordingPath() const noexcept { return recording.path(); }
 
     // What the export writes once its questions are answered: `loop` (taken when it was asked
@@ -43,9 +47,11 @@ private:
     juce::Component& view;
     juce::ApplicationCommandManager& commands;
     render::Recording recording;
+    juce::String status;
 
     void mouseDown (const juce::MouseEvent& event) override;
     void showRecordingInTitle();
+    void showStatusInTitle();
     void recordingStoppedByItself (const std::string& why);
 };
 } // namespace velmora

@@ -2,25 +2,53 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <cstdlib>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace velmora
 {
 namespace
 {
 const juce::String lastDataFolderKey = "lastDataFolder";
 
+// ~/.config/velmora/Velmora.settings, found from HOME (or, without one, the account's home) as
+// JUCE finds it, but without JUCE's userApplicationDataDirectory: that reads
+// ~/.config/user-dirs.dirs on the way, which blocks for ever when it is a FIFO. An empty or
+// relative HOME names no home at all (JUCE would have made it /.config).
+juce::File settingsFile()
+{
+    const char* home = std::getenv ("HOME");
+
+    if (home == nullptr)
+        if (const auto* account = ::getpwuid (::getuid()))
+            home = account->pw_dir;
+
+    if (home == nullptr || home[0] != '/')
+        return {};
+
+    return juce::File (juce::String::fromUTF8 (home)).getChildFile (".config/velmora/Velmora.settings");
+}
+
+// Null when there is no home, or when something other than a regular file stands under the
+// settings' name: a FIFO or a device would block the read, and the save would replace it.
 std::unique_ptr<juce::PropertiesFile> openSettings()
 {
+    const auto file = settingsFile();
+    struct stat status
+    {
+    };
+
+    if (file == juce::File() ||
+        (::stat (file.getFullPathName().toRawUTF8(), &status) == 0 && ! S_ISREG (status.st_mode)))
+        return nullptr;
+
     juce::PropertiesFile::Options options;
     options.applicationName = "Velmora";
     options.folderName = "velmora";
     options.filenameSuffix = ".settings";
     options.osxLibrarySubFolder = "Application Support";
-
-    // On Linux, Options::getDefaultFile would put the folder straight into the home folder; the
-    // user's configuration folder is where desktop programs keep their settings.
-    const auto file = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-                          .getChildFile (options.folderName)
-                          .getChildFile (options.applicationName + options.filenameSuffix);
 
     // Reading never throws or asserts: whatever cannot be parsed leaves the settings empty.
     return std::make_unique<juce::PropertiesFile> (file, options);
@@ -29,7 +57,12 @@ std::unique_ptr<juce::PropertiesFile> openSettings()
 
 juce::File rememberedDataFolder()
 {
-    const auto path = openSettings()->getValue (lastDataFolderKey);
+    const auto settings = openSettings();
+
+    if (settings == nullptr)
+        return {};
+
+    const auto path = settings->getValue (lastDataFolderKey);
 
     if (! juce::File::isAbsolutePath (path))
         return {};
@@ -41,6 +74,10 @@ juce::File rememberedDataFolder()
 void rememberDataFolder (const juce::File& folder)
 {
     auto settings = openSettings();
+
+    if (settings == nullptr)
+        return;
+
     settings->setValue (lastDataFolderKey, folder.getFullPathName());
     settings->saveIfNeeded();
 }

@@ -1,7 +1,6 @@
 #include "Recording.h"
 
-#include "AudioFileOutput.h"
-#include "AudioFileWriters.h"
+#include "RecordingFile.h"
 #include "engine/RecordingTap.h"
 
 #include <atomic>
@@ -9,13 +8,14 @@
 
 namespace velmora::render
 {
-// Empties the tap into the file, twenty times a second, until told to stop or the file fails.
+// Empties the tap into the file twenty times a second, and looks each time that the file still
+// stands where it was made: a removed folder leaves the file writable but gone, and a recording
+// that went on into it would be lost without a word. Runs until told to stop or the file fails.
 class Recording::Writer : public juce::Thread
 {
 public:
-    Writer (const juce::File& target, juce::AsyncUpdater& whenFailed)
-        : juce::Thread ("velmora recording"), temporary (target), whenFailed (whenFailed),
-          file (makeWavWriter (temporary.getFile(), nativeRate, 32))
+    Writer (std::unique_ptr<RecordingFile> fileToWrite, juce::AsyncUpdater& whenFailed)
+        : juce::Thread ("velmora recording"), file (std::move (fileToWrite)), whenFailed (whenFailed)
     {
     }
 
@@ -24,39 +24,48 @@ public:
         while (! threadShouldExit())
         {
             if (! drain())
-            {
-                failed.store (true);
-                whenFailed.triggerAsyncUpdate();
-                return;
-            }
+                return fail ({});
+
+            if (auto gone = file->whyNotInPlace(); ! gone.empty())
+                return fail (std::move (gone));
 
             wait (50);
         }
     }
 
     // With the tap closed and the thread stopped: what is left goes into the file, which is
-    // completed and, if wanted, takes its name; otherwise the unfinished file goes.
+    // completed under its name if wanted; a file that failed, or is no longer where it was made,
+    // goes instead.
     std::string finish (bool keep)
     {
-        const bool written = ! failed.load() && drain();
-        const auto reason = file->finish();
+        if (! failed.load() && drain())
+        {
+            if (why = file->whyNotInPlace(); why.empty() && keep)
+                return file->finish();
+        }
 
-        if (! written || ! reason.empty())
-            return whyNotWritten (temporary.getFile(), reason);
+        const auto problem = file->discard();
 
-        if (keep && ! temporary.overwriteTargetFileWithTemporary())
-            return "it could not be moved into place";
+        if (! why.empty())
+            return why;
 
-        return {};
+        return problem.empty() ? "it could not be written" : problem;
     }
 
     std::atomic<bool> failed { false };
 
 private:
-    juce::TemporaryFile temporary;
+    std::unique_ptr<RecordingFile> file;
     juce::AsyncUpdater& whenFailed;
-    std::unique_ptr<SampleWriter> file;
     std::vector<float> piece = std::vector<float> (8192);
+    std::string why; // written by the thread before `failed`, read once it is joined
+
+    void fail (std::string reason)
+    {
+        why = std::move (reason);
+        failed.store (true);
+        whenFailed.triggerAsyncUpdate();
+    }
 
     bool drain()
     {
@@ -80,13 +89,18 @@ std::string Recording::start (const std::string& path)
     if (writer != nullptr)
         return "a recording is already running";
 
-    if (auto problem = checkWritable (path); ! problem.empty())
-        return problem;
+    std::string why;
+    auto file = RecordingFile::create (juce::File::getCurrentWorkingDirectory()
+                                           .getChildFile (juce::String::fromUTF8 (path.c_str()))
+                                           .getFullPathName()
+                                           .toStdString(),
+                                       why);
 
-    target = path;
-    writer = std::make_unique<Writer> (
-        juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (path.c_str())),
-        static_cast<juce::AsyncUpdater&> (*this));
+    if (file == nullptr)
+        return why;
+
+    target = file->path();
+    writer = std::make_unique<Writer> (std::move (file), static_cast<juce::AsyncUpdater&> (*this));
     recordingTap.open();
     writer->startThread();
     return {};

@@ -10,9 +10,11 @@ namespace velmora::render
 {
 // Records exactly what the audio callback plays (engine/RecordingTap) into a 32-bit float WAV file
 // at 5996 Hz, on a writer thread of its own; the callback never waits for it. The file is written
-// beside its name and takes the name when the recording stops. If the file system refuses the
-// file (a full disk, a folder gone), the recording stops by itself, the unfinished file is removed
-// and `whenStoppedByItself` is told why, on the message thread; the sound plays on.
+// under its name with a header that is kept valid as it grows (see RecordingFile), under a name
+// that no other file has. If the file system refuses the file (a full disk) or the file leaves its
+// place (its folder removed or moved), the recording stops by itself, the unfinished file is
+// removed where it still stands, and `whenStoppedByItself` is told why, on the message thread;
+// the sound plays on.
 //
 // Message thread only (JUCE's message loop must exist), apart from the writer thread it owns. One recording
 // at a time: the tap is the callback's one.
@@ -22,11 +24,12 @@ public:
     Recording();
     ~Recording() override; // stops a running recording as stop() does
 
-    // Starts recording into the file. Empty when it runs, else why not.
+    // Starts recording into the file, or, if a file of that name exists, into the first free name
+    // after it (path() says which). Empty when it runs, else why not.
     std::string start (const std::string& path);
 
-    // Stops, writes what is still on its way and gives the file its name. Empty when the file is
-    // complete, else why not (the unfinished file is then gone).
+    // Stops and writes what is still on its way. Empty when the file is complete under its name,
+    // else why not (the unfinished file is then gone).
     std::string stop();
 
     bool isRunning() const noexcept { return writer != nullptr; }

@@ -258,6 +258,63 @@ TEST_F (OscTest, MessagesAfterThePanelIsGoneReachNoSlider)
     EXPECT_EQ (panel->blendSlider->getValue(), 0.0);
 }
 
+TEST_F (OscTest, BundlesAreHandledAtOnceWhateverTheirTimeTagsSoNoneWaitsInMemory)
+{
+    // liblo keeps a bundle whose time tag lies ahead in memory until that time: a sender could
+    // grow the program without bound with bundles tagged far in the future.
+    struct Case
+    {
+        const char* name;
+        lo_timetag tag;
+        int bundles;
+    };
+
+    lo_timetag now;
+    lo_timetag_now (&now);
+    const Case cases[] = {
+        { "immediately", LO_TT_IMMEDIATE, 100 },
+        { "a minute ago", { now.sec - 60, now.frac }, 100 },
+        { "in an hour", { now.sec + 3600, now.frac }, 100 },
+        { "at the end of the time tags' era", { 0xffffffffu, 0xfffffffeu }, 5000 },
+    };
+    constexpr int window = 32; // unanswered bundles at most, so that loopback drops none
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ::testing::internal::CaptureStdout();
+        const long long before = oscMessagesHandled();
+        bool allHandled = true;
+
+        for (int sent = 0; sent < c.bundles && allHandled;)
+        {
+            for (const int end = std::min (sent + window, c.bundles); sent < end; ++sent)
+            {
+                lo_bundle bundle = lo_bundle_new (c.tag);
+                lo_message message = lo_message_new();
+                lo_message_add (message, "fsf", 1.0f + (float) (sent % 5), "x", 1.0f);
+                lo_bundle_add_message (bundle, "omegaVac", message);
+                lo_send_bundle (address, bundle);
+                lo_bundle_free_recursive (bundle);
+            }
+
+            allHandled = handledWithoutMessageLoop (before + sent);
+        }
+
+        const long long handled = oscMessagesHandled() - before;
+        settle();
+        const auto out = ::testing::internal::GetCapturedStdout();
+        EXPECT_TRUE (allHandled) << "waited for the OSC server to handle each bundle as it came; " << handled
+                                 << " of " << c.bundles << " were handled";
+        long long echoes = 0;
+
+        for (size_t at = 0; (at = out.find ("omegaVac <- f:", at)) != std::string::npos; ++at)
+            ++echoes;
+
+        EXPECT_EQ (echoes, c.bundles) << "each bundled message is echoed once";
+    }
+}
+
 TEST (OscBeforeAnyLoad, MovesTheSlidersButPlaysSilenceAndLeavesTheViewBlack)
 {
     // Each test runs in a process of its own, so nothing has been loaded here yet.

@@ -10,10 +10,16 @@
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
+#include <linux/capability.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
+#include <functional>
 #include <vector>
 
 using namespace velmora;
@@ -22,6 +28,24 @@ using namespace velmora::soundfiletest;
 
 namespace
 {
+// Root writes into any folder whatever its mode says; without this capability it obeys the mode,
+// as every other user does. The effective set only: the permitted set keeps it, to come back.
+bool overrideFolderPermissions (bool override)
+{
+    __user_cap_header_struct header { _LINUX_CAPABILITY_VERSION_3, 0 };
+    __user_cap_data_struct data[2] {};
+
+    if (syscall (SYS_capget, &header, data) != 0)
+        return false;
+
+    if (override)
+        data[0].effective |= data[0].permitted & (1u << CAP_DAC_OVERRIDE);
+    else
+        data[0].effective &= ~(1u << CAP_DAC_OVERRIDE);
+
+    return syscall (SYS_capset, &header, data) == 0;
+}
+
 class RecordingTest : public ::testing::Test
 {
 protected:
@@ -146,4 +170,144 @@ TEST_F (RecordingTest, AFullDiskStopsTheRecordingCleanlyAndTheSoundPlaysOn)
     EXPECT_TRUE (runWhilePlaying (4)) << "the sound stopped with the recording";
     stopPlayback();
     umount (full.c_str());
+}
+
+TEST_F (RecordingTest, WhileItRunsTheFileUnderItsNameAlreadyPlaysWhatWasRecorded)
+{
+    // What a crash, SIGKILL or a power cut would leave: the file as it stands while recording.
+    render::Recording recording;
+    const auto path = scratch.file ("running.wav");
+
+    startPlayback();
+    ASSERT_TRUE (runWhilePlaying (2));
+    ASSERT_EQ (recording.start (path), "");
+    ASSERT_EQ (recording.path(), path);
+    ASSERT_TRUE (runWhilePlaying (12));
+
+    const auto sofar = readSoundFile (path);
+    const auto size = juce::File (path).getSize();
+    EXPECT_EQ (sofar.info.samplerate, 5996);
+    EXPECT_EQ (sofar.info.channels, 2);
+    EXPECT_GE (sofar.info.frames, 4 * framesPerBuffer)
+        << "a player reads " << sofar.info.frames << " frames of a file of " << size << " bytes";
+    EXPECT_GE (sofar.info.frames * 2 * (int64_t) sizeof (float), size - 1024)
+        << "the header leaves most of what was written out";
+
+    ASSERT_EQ (recording.stop(), "");
+    stopPlayback();
+    const auto played = device.recording();
+    const auto recorded = readSoundFile (path);
+    EXPECT_TRUE (isRunOfBuffers (recorded.floats, played, framesPerBuffer * outputChannelCount))
+        << "the recording is not a run of the buffers the device received, bit for bit";
+    EXPECT_TRUE (std::equal (sofar.floats.begin(), sofar.floats.end(), recorded.floats.begin()))
+        << "what stood in the file while recording is not the start of the recording";
+}
+
+TEST_F (RecordingTest, ARecordingNeverTakesTheNameOfAnotherOne)
+{
+    // Two recordings started in the same second are given the same name to start with.
+    const auto path = scratch.file ("velmora-2026-12-16-131500.wav");
+    startPlayback();
+    std::vector<std::string> names;
+    std::vector<int64_t> sizes;
+
+    for (int take = 0; take < 3; ++take)
+    {
+        render::Recording recording;
+        ASSERT_EQ (recording.start (path), "");
+        ASSERT_TRUE (runWhilePlaying (2 + take));
+        ASSERT_EQ (recording.stop(), "");
+        names.push_back (recording.path());
+        sizes.push_back (juce::File (recording.path()).getSize());
+    }
+
+    stopPlayback();
+    const std::vector<std::string> expected { path, scratch.file ("velmora-2026-12-16-131500-2.wav"),
+                                              scratch.file ("velmora-2026-12-16-131500-3.wav") };
+    EXPECT_EQ (names, expected);
+
+    for (size_t take = 0; take < names.size(); ++take)
+    {
+        SCOPED_TRACE (names[take]);
+        EXPECT_EQ (juce::File (names[take]).getSize(), sizes[take]) << "a later recording replaced this one";
+        EXPECT_GT (readSoundFile (names[take]).info.frames, 0);
+    }
+}
+
+TEST_F (RecordingTest, AFolderThatChangesUnderARunningRecordingIsNoticedAndNoTakeIsLostUnsaid)
+{
+    const auto folder = scratch.file ("Velmora");
+    const auto elsewhere = scratch.file ("moved");
+
+    struct Case
+    {
+        const char* name;
+        std::function<void()> change;
+        std::function<void()> undo;
+        const char* why; // empty: the recording runs on and is saved under its name
+    };
+
+    const Case cases[] = {
+        { "removed", [&] { juce::File (folder).deleteRecursively(); }, [] {}, "its folder is gone" },
+        { "moved away", [&] { ASSERT_EQ (std::rename (folder.c_str(), elsewhere.c_str()), 0); },
+          [&] { juce::File (elsewhere).deleteRecursively(); }, "its folder is gone" },
+        { "made read-only",
+          [&]
+          {
+              ASSERT_EQ (chmod (folder.c_str(), 0555), 0);
+              ASSERT_TRUE (overrideFolderPermissions (false));
+          },
+          [&]
+          {
+              overrideFolderPermissions (true);
+              chmod (folder.c_str(), 0755);
+          },
+          "" },
+    };
+
+    startPlayback();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_EQ (mkdir (folder.c_str(), 0755), 0);
+        render::Recording recording;
+        std::string why;
+        bool stoppedByItself = false;
+        recording.whenStoppedByItself = [&] (const std::string& reason)
+        {
+            stoppedByItself = true;
+            why = reason;
+        };
+
+        ASSERT_EQ (recording.start (folder + "/take.wav"), "");
+        ASSERT_TRUE (runWhilePlaying (3));
+        c.change();
+
+        if (*c.why != 0)
+        {
+            for (int buffers = 0; ! stoppedByItself && buffers < 60; ++buffers)
+                ASSERT_TRUE (runWhilePlaying (1));
+
+            EXPECT_TRUE (stoppedByItself) << "the recording went on for 60 buffers without noticing";
+            EXPECT_EQ (why, c.why);
+            EXPECT_FALSE (recording.isRunning());
+        }
+        else
+        {
+            ASSERT_TRUE (runWhilePlaying (3));
+            EXPECT_FALSE (stoppedByItself) << why;
+            EXPECT_EQ (recording.stop(), "");
+            EXPECT_GT (readSoundFile (recording.path()).info.frames, 3 * framesPerBuffer);
+            EXPECT_EQ (juce::File (folder).getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1)
+                << "something besides the recording was left in its folder";
+        }
+
+        c.undo();
+        juce::File (folder).deleteRecursively();
+    }
+
+    ASSERT_NE (outputStream, nullptr);
+    EXPECT_TRUE (runWhilePlaying (2)) << "the sound stopped with a recording";
+    stopPlayback();
 }

@@ -2,7 +2,11 @@
 // Enter, Position, then Drop once the window accepts, and the file's URI as text/uri-list when the
 // window asks for the selection.
 //
-//   velmora_xdnd_drop <window id> <root x> <root y> <absolute path>
+//   velmora_xdnd_drop <window id> <root x> <root y> <absolute path | text/uri-list>
+//
+// An absolute path is sent as its file:// URI; anything else is sent as the text/uri-list itself,
+// byte for byte, so that a test can send the list's other forms (comments, file:/ and
+// file://localhost/ URIs, broken escapes).
 //
 // Exits with 0 once the window has said Finished after accepting the drop, 1 if it refused it or
 // did not answer within ten seconds, 2 on wrong arguments or no display.
@@ -100,9 +104,10 @@ long targetVersion (Display* display, Window target, const Atoms& atoms)
 
 int main (int argc, char** argv)
 {
-    if (argc != 5 || argv[4][0] != '/')
+    if (argc != 5 || argv[4][0] == 0)
     {
-        std::fprintf (stderr, "usage: velmora_xdnd_drop <window id> <root x> <root y> <absolute path>\n");
+        std::fprintf (stderr,
+                      "usage: velmora_xdnd_drop <window id> <root x> <root y> <absolute path | uri list>\n");
         return 2;
     }
 
@@ -117,7 +122,7 @@ int main (int argc, char** argv)
     const Atoms atoms (display);
     const auto target = (Window) std::strtoul (argv[1], nullptr, 0);
     const long x = std::atol (argv[2]), y = std::atol (argv[3]);
-    const std::string uri = fileUri (argv[4]);
+    const std::string uri = argv[4][0] == '/' ? fileUri (argv[4]) : std::string (argv[4]);
 
     const long version = std::min (targetVersion (display, target, atoms), 5L);
 

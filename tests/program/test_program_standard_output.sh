@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Standard output can neither stop the window nor end up anywhere else. Started with one of its
+# three standard descriptors closed, the program finds /dev/null there (the next file it opened
+# used to take the number: JUCE's message socket took descriptor 1, every printed line went into
+# it and the window froze). With standard output a pipe that nobody reads, a burst of OSC echoes
+# and the analysis lines of a drop cannot hold up the OSC server or the window: the program still
+# ends on SIGTERM as it should, and says on standard error how many lines it dropped.
+set -euo pipefail
+velmora=$1
+burst=$2
+drop=$3
+examples=$4
+source "$(dirname "$0")/lib.sh"
+use_scratch_folder
+start_recording_device
+
+ends_on_sigterm() # what
+{
+    kill -TERM "$pid"
+    wait_for_exit "$pid" 30
+    pid=""
+    [ "$EXIT_CODE" -eq 0 ] || { cat "$work/err.txt"; fail "$1: exit code $EXIT_CODE after SIGTERM"; }
+}
+
+# name|descriptor closed|how it is closed
+cases=(
+    "standard input closed|0|<&-"
+    "standard output closed|1|>&-"
+    "standard error closed|2|2>&-"
+)
+
+for entry in "${cases[@]}"; do
+    IFS='|' read -r name fd redirection <<<"$entry"
+    echo "-- $name"
+    : >"$work/out.txt"
+    : >"$work/err.txt"
+    case $fd in
+    0) "$velmora" "$examples" <&- >"$work/out.txt" 2>"$work/err.txt" & ;;
+    1) "$velmora" "$examples" >&- 2>"$work/err.txt" & ;;
+    2) "$velmora" "$examples" >"$work/out.txt" 2>&- & ;;
+    esac
+    pid=$!
+    window=$(wait_for_window '^Velmora$') || fail "$name: no Velmora window"
+    target=$(readlink "/proc/$pid/fd/$fd" || true)
+    [ "$target" = /dev/null ] || fail "$name ($redirection): descriptor $fd is '$target', not /dev/null"
+    ends_on_sigterm "$name"
+    [ "$fd" -eq 1 ] || grep -q "^Outputting on 2 channels$" "$work/out.txt" ||
+        fail "$name: the set-up line did not reach standard output"
+done
+
+echo "-- standard output a pipe that nobody reads"
+mkfifo "$work/unread"
+# This shell holds the pipe open for reading, and never reads.
+exec {holder}<>"$work/unread"
+"$velmora" >"$work/unread" 2>"$work/err.txt" {holder}>&- &
+pid=$!
+window=$(wait_for_window '^Velmora$') || fail "no Velmora window"
+locate_panel "$window"
+# Far more echoes than a pipe holds (64 KiB), then a drop whose load prints the analysis lines.
+timeout 60 "$burst" 10000
+timeout 20 "$drop" "$window" $((PANEL_X + 260)) $((PANEL_Y + 110)) "$examples" || fail "the drop was not taken"
+ends_on_sigterm "an unread standard output"
+exec {holder}<&-
+grep -E -q "^Velmora: [0-9]+ lines of standard output were dropped: nothing read them in time$" "$work/err.txt" ||
+    { cat "$work/err.txt"; fail "standard error does not say how many lines were dropped"; }
+grep -E "^Velmora: [0-9]+ lines" "$work/err.txt"
+echo "PASS"
