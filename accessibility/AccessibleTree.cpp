@@ -65,9 +65,12 @@ std::string AccessibleTree::pathOf (const Object& object)
 {
     switch (object.kind)
     {
-        case Kind::application: return rootPath;
-        case Kind::announcement: return announcementPath;
-        case Kind::control: break;
+    case Kind::application:
+        return rootPath;
+    case Kind::announcement:
+        return announcementPath;
+    case Kind::control:
+        break;
     }
 
     if (auto* handler = handlerOf (object))
@@ -100,7 +103,8 @@ std::vector<juce::AccessibilityHandler*> AccessibleTree::windows()
 
     for (int i = 0; i < desktop.getNumComponents(); ++i)
         if (auto* window = desktop.getComponent (i); window != nullptr && window->isVisible())
-            if (auto* handler = window->getAccessibilityHandler(); handler != nullptr && ! handler->isIgnored())
+            if (auto* handler = window->getAccessibilityHandler();
+                handler != nullptr && ! handler->isIgnored())
                 result.push_back (handler);
 
     return result;
@@ -110,9 +114,12 @@ std::vector<juce::AccessibilityHandler*> AccessibleTree::childrenOf (const Objec
 {
     switch (object.kind)
     {
-        case Kind::application: return windows();
-        case Kind::announcement: return {};
-        case Kind::control: break;
+    case Kind::application:
+        return windows();
+    case Kind::announcement:
+        return {};
+    case Kind::control:
+        break;
     }
 
     if (auto* handler = handlerOf (object))
@@ -125,13 +132,15 @@ std::string AccessibleTree::parentPathOf (const Object& object)
 {
     switch (object.kind)
     {
-        case Kind::application: return {};
-        case Kind::announcement:
-            if (announcementWindow != nullptr)
-                if (auto* handler = announcementWindow->getAccessibilityHandler())
-                    return pathOf (*handler);
-            return rootPath;
-        case Kind::control: break;
+    case Kind::application:
+        return {};
+    case Kind::announcement:
+        if (announcementWindow != nullptr)
+            if (auto* handler = announcementWindow->getAccessibilityHandler())
+                return pathOf (*handler);
+        return rootPath;
+    case Kind::control:
+        break;
     }
 
     if (auto* handler = handlerOf (object))
@@ -159,39 +168,70 @@ uint32_t atspiRole (const juce::AccessibilityHandler& handler)
 
     switch (handler.getRole())
     {
-        case Role::button: return ATSPI_ROLE_PUSH_BUTTON;
-        case Role::toggleButton: return ATSPI_ROLE_TOGGLE_BUTTON;
-        case Role::radioButton: return ATSPI_ROLE_RADIO_BUTTON;
-        case Role::comboBox: return ATSPI_ROLE_COMBO_BOX;
-        case Role::image: return ATSPI_ROLE_IMAGE;
-        case Role::slider: return ATSPI_ROLE_SLIDER;
-        case Role::label: return ATSPI_ROLE_LABEL;
-        case Role::staticText: return ATSPI_ROLE_STATIC;
-        case Role::editableText: return ATSPI_ROLE_ENTRY;
-        case Role::menuItem: return ATSPI_ROLE_MENU_ITEM;
-        case Role::menuBar: return ATSPI_ROLE_MENU_BAR;
-        case Role::popupMenu: return ATSPI_ROLE_POPUP_MENU;
-        case Role::table: return ATSPI_ROLE_TABLE;
-        case Role::tableHeader: return ATSPI_ROLE_HEADER;
-        case Role::column: return ATSPI_ROLE_TABLE_COLUMN_HEADER;
-        case Role::row: return ATSPI_ROLE_TABLE_ROW;
-        case Role::cell: return ATSPI_ROLE_TABLE_CELL;
-        case Role::hyperlink: return ATSPI_ROLE_LINK;
-        case Role::list: return ATSPI_ROLE_LIST;
-        case Role::listItem: return ATSPI_ROLE_LIST_ITEM;
-        case Role::tree: return ATSPI_ROLE_TREE;
-        case Role::treeItem: return ATSPI_ROLE_TREE_ITEM;
-        case Role::progressBar: return ATSPI_ROLE_PROGRESS_BAR;
-        case Role::group: return ATSPI_ROLE_PANEL;
-        case Role::dialogWindow:
-            return dynamic_cast<const juce::AlertWindow*> (&handler.getComponent()) != nullptr ? ATSPI_ROLE_ALERT
-                                                                                                : ATSPI_ROLE_DIALOG;
-        case Role::window: return ATSPI_ROLE_FRAME;
-        case Role::scrollBar: return ATSPI_ROLE_SCROLL_BAR;
-        case Role::tooltip: return ATSPI_ROLE_TOOL_TIP;
-        case Role::splashScreen: return ATSPI_ROLE_WINDOW;
-        case Role::ignored: return ATSPI_ROLE_FILLER;
-        case Role::unspecified: return ATSPI_ROLE_PANEL;
+    case Role::button:
+        return ATSPI_ROLE_PUSH_BUTTON;
+    case Role::toggleButton:
+        return ATSPI_ROLE_TOGGLE_BUTTON;
+    case Role::radioButton:
+        return ATSPI_ROLE_RADIO_BUTTON;
+    case Role::comboBox:
+        return ATSPI_ROLE_COMBO_BOX;
+    case Role::image:
+        return ATSPI_ROLE_IMAGE;
+    case Role::slider:
+        return ATSPI_ROLE_SLIDER;
+    case Role::label:
+        return ATSPI_ROLE_LABEL;
+    case Role::staticText:
+        return ATSPI_ROLE_STATIC;
+    case Role::editableText:
+        return ATSPI_ROLE_ENTRY;
+    case Role::menuItem:
+        return ATSPI_ROLE_MENU_ITEM;
+    case Role::menuBar:
+        return ATSPI_ROLE_MENU_BAR;
+    case Role::popupMenu:
+        return ATSPI_ROLE_POPUP_MENU;
+    case Role::table:
+        return ATSPI_ROLE_TABLE;
+    case Role::tableHeader:
+        return ATSPI_ROLE_HEADER;
+    case Role::column:
+        return ATSPI_ROLE_TABLE_COLUMN_HEADER;
+    case Role::row:
+        return ATSPI_ROLE_TABLE_ROW;
+    case Role::cell:
+        return ATSPI_ROLE_TABLE_CELL;
+    case Role::hyperlink:
+        return ATSPI_ROLE_LINK;
+    case Role::list:
+        return ATSPI_ROLE_LIST;
+    case Role::listItem:
+        return ATSPI_ROLE_LIST_ITEM;
+    case Role::tree:
+        return ATSPI_ROLE_TREE;
+    case Role::treeItem:
+        return ATSPI_ROLE_TREE_ITEM;
+    case Role::progressBar:
+        return ATSPI_ROLE_PROGRESS_BAR;
+    case Role::group:
+        return ATSPI_ROLE_PANEL;
+    case Role::dialogWindow:
+        return dynamic_cast<const juce::AlertWindow*> (&handler.getComponent()) != nullptr
+                   ? ATSPI_ROLE_ALERT
+                   : ATSPI_ROLE_DIALOG;
+    case Role::window:
+        return ATSPI_ROLE_FRAME;
+    case Role::scrollBar:
+        return ATSPI_ROLE_SCROLL_BAR;
+    case Role::tooltip:
+        return ATSPI_ROLE_TOOL_TIP;
+    case Role::splashScreen:
+        return ATSPI_ROLE_WINDOW;
+    case Role::ignored:
+        return ATSPI_ROLE_FILLER;
+    case Role::unspecified:
+        return ATSPI_ROLE_PANEL;
     }
 
     return ATSPI_ROLE_UNKNOWN;
@@ -202,40 +242,74 @@ std::string roleName (uint32_t role)
     // The names AT-SPI clients know the roles by (atspi_role_get_name's).
     switch (role)
     {
-        case ATSPI_ROLE_APPLICATION: return "application";
-        case ATSPI_ROLE_NOTIFICATION: return "notification";
-        case ATSPI_ROLE_PUSH_BUTTON: return "push button";
-        case ATSPI_ROLE_TOGGLE_BUTTON: return "toggle button";
-        case ATSPI_ROLE_RADIO_BUTTON: return "radio button";
-        case ATSPI_ROLE_COMBO_BOX: return "combo box";
-        case ATSPI_ROLE_IMAGE: return "image";
-        case ATSPI_ROLE_SLIDER: return "slider";
-        case ATSPI_ROLE_LABEL: return "label";
-        case ATSPI_ROLE_STATIC: return "static";
-        case ATSPI_ROLE_ENTRY: return "entry";
-        case ATSPI_ROLE_MENU_ITEM: return "menu item";
-        case ATSPI_ROLE_MENU_BAR: return "menu bar";
-        case ATSPI_ROLE_POPUP_MENU: return "popup menu";
-        case ATSPI_ROLE_TABLE: return "table";
-        case ATSPI_ROLE_HEADER: return "header";
-        case ATSPI_ROLE_TABLE_COLUMN_HEADER: return "table column header";
-        case ATSPI_ROLE_TABLE_ROW: return "table row";
-        case ATSPI_ROLE_TABLE_CELL: return "table cell";
-        case ATSPI_ROLE_LINK: return "link";
-        case ATSPI_ROLE_LIST: return "list";
-        case ATSPI_ROLE_LIST_ITEM: return "list item";
-        case ATSPI_ROLE_TREE: return "tree";
-        case ATSPI_ROLE_TREE_ITEM: return "tree item";
-        case ATSPI_ROLE_PROGRESS_BAR: return "progress bar";
-        case ATSPI_ROLE_PANEL: return "panel";
-        case ATSPI_ROLE_ALERT: return "alert";
-        case ATSPI_ROLE_DIALOG: return "dialog";
-        case ATSPI_ROLE_FRAME: return "frame";
-        case ATSPI_ROLE_SCROLL_BAR: return "scroll bar";
-        case ATSPI_ROLE_TOOL_TIP: return "tool tip";
-        case ATSPI_ROLE_WINDOW: return "window";
-        case ATSPI_ROLE_FILLER: return "filler";
-        default: return "unknown";
+    case ATSPI_ROLE_APPLICATION:
+        return "application";
+    case ATSPI_ROLE_NOTIFICATION:
+        return "notification";
+    case ATSPI_ROLE_PUSH_BUTTON:
+        return "push button";
+    case ATSPI_ROLE_TOGGLE_BUTTON:
+        return "toggle button";
+    case ATSPI_ROLE_RADIO_BUTTON:
+        return "radio button";
+    case ATSPI_ROLE_COMBO_BOX:
+        return "combo box";
+    case ATSPI_ROLE_IMAGE:
+        return "image";
+    case ATSPI_ROLE_SLIDER:
+        return "slider";
+    case ATSPI_ROLE_LABEL:
+        return "label";
+    case ATSPI_ROLE_STATIC:
+        return "static";
+    case ATSPI_ROLE_ENTRY:
+        return "entry";
+    case ATSPI_ROLE_MENU_ITEM:
+        return "menu item";
+    case ATSPI_ROLE_MENU_BAR:
+        return "menu bar";
+    case ATSPI_ROLE_POPUP_MENU:
+        return "popup menu";
+    case ATSPI_ROLE_TABLE:
+        return "table";
+    case ATSPI_ROLE_HEADER:
+        return "header";
+    case ATSPI_ROLE_TABLE_COLUMN_HEADER:
+        return "table column header";
+    case ATSPI_ROLE_TABLE_ROW:
+        return "table row";
+    case ATSPI_ROLE_TABLE_CELL:
+        return "table cell";
+    case ATSPI_ROLE_LINK:
+        return "link";
+    case ATSPI_ROLE_LIST:
+        return "list";
+    case ATSPI_ROLE_LIST_ITEM:
+        return "list item";
+    case ATSPI_ROLE_TREE:
+        return "tree";
+    case ATSPI_ROLE_TREE_ITEM:
+        return "tree item";
+    case ATSPI_ROLE_PROGRESS_BAR:
+        return "progress bar";
+    case ATSPI_ROLE_PANEL:
+        return "panel";
+    case ATSPI_ROLE_ALERT:
+        return "alert";
+    case ATSPI_ROLE_DIALOG:
+        return "dialog";
+    case ATSPI_ROLE_FRAME:
+        return "frame";
+    case ATSPI_ROLE_SCROLL_BAR:
+        return "scroll bar";
+    case ATSPI_ROLE_TOOL_TIP:
+        return "tool tip";
+    case ATSPI_ROLE_WINDOW:
+        return "window";
+    case ATSPI_ROLE_FILLER:
+        return "filler";
+    default:
+        return "unknown";
     }
 }
 
@@ -312,9 +386,11 @@ std::pair<uint32_t, uint32_t> atspiStates (const juce::AccessibilityHandler& han
             add (ATSPI_STATE_MODAL);
     }
 
-    if (auto* slider = dynamic_cast<const juce::Slider*> (&component); slider != nullptr && slider->isHorizontal())
+    if (auto* slider = dynamic_cast<const juce::Slider*> (&component);
+        slider != nullptr && slider->isHorizontal())
         add (ATSPI_STATE_HORIZONTAL);
-    else if (slider != nullptr && slider->isVertical() && slider->getSliderStyle() != juce::Slider::IncDecButtons)
+    else if (slider != nullptr && slider->isVertical() &&
+             slider->getSliderStyle() != juce::Slider::IncDecButtons)
         add (ATSPI_STATE_VERTICAL);
 
     if (auto* text = handler.getTextInterface())
@@ -323,7 +399,8 @@ std::pair<uint32_t, uint32_t> atspiStates (const juce::AccessibilityHandler& han
         add (ATSPI_STATE_SELECTABLE_TEXT);
         add (ATSPI_STATE_SINGLE_LINE);
     }
-    else if (auto* value = handler.getValueInterface(); value != nullptr && value->isReadOnly() && hasNumericValue (handler))
+    else if (auto* value = handler.getValueInterface();
+             value != nullptr && value->isReadOnly() && hasNumericValue (handler))
     {
         add (ATSPI_STATE_READ_ONLY);
     }
@@ -365,7 +442,8 @@ bool hasNumericValue (const juce::AccessibilityHandler& handler)
     return value != nullptr && value->getRange().isValid();
 }
 
-std::vector<std::pair<std::string, juce::AccessibilityActionType>> actionsOf (const juce::AccessibilityHandler& handler)
+std::vector<std::pair<std::string, juce::AccessibilityActionType>>
+actionsOf (const juce::AccessibilityHandler& handler)
 {
     using Type = juce::AccessibilityActionType;
     std::vector<std::pair<std::string, Type>> result;

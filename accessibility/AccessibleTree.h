@@ -83,5 +83,6 @@ juce::String textOf (const juce::AccessibilityHandler& handler);
 // A numeric value, as sliders have.
 bool hasNumericValue (const juce::AccessibilityHandler& handler);
 // The AT-SPI names of the actions a handler offers, in the order Action's indices use.
-std::vector<std::pair<std::string, juce::AccessibilityActionType>> actionsOf (const juce::AccessibilityHandler& handler);
+std::vector<std::pair<std::string, juce::AccessibilityActionType>>
+actionsOf (const juce::AccessibilityHandler& handler);
 } // namespace velmora::accessibility

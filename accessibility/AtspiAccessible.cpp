@@ -54,12 +54,14 @@ std::string nameOf (const AccessibleTree::Object& object)
 {
     switch (object.kind)
     {
-        case AccessibleTree::Kind::application:
-            if (auto* application = juce::JUCEApplicationBase::getInstance())
-                return application->getApplicationName().toStdString();
-            return {};
-        case AccessibleTree::Kind::announcement: return detail::tree().lastAnnouncement;
-        case AccessibleTree::Kind::control: break;
+    case AccessibleTree::Kind::application:
+        if (auto* application = juce::JUCEApplicationBase::getInstance())
+            return application->getApplicationName().toStdString();
+        return {};
+    case AccessibleTree::Kind::announcement:
+        return detail::tree().lastAnnouncement;
+    case AccessibleTree::Kind::control:
+        break;
     }
 
     return accessibleName (*AccessibleTree::handlerOf (object));
@@ -69,9 +71,12 @@ uint32_t roleOf (const AccessibleTree::Object& object)
 {
     switch (object.kind)
     {
-        case AccessibleTree::Kind::application: return ATSPI_ROLE_APPLICATION;
-        case AccessibleTree::Kind::announcement: return ATSPI_ROLE_NOTIFICATION;
-        case AccessibleTree::Kind::control: break;
+    case AccessibleTree::Kind::application:
+        return ATSPI_ROLE_APPLICATION;
+    case AccessibleTree::Kind::announcement:
+        return ATSPI_ROLE_NOTIFICATION;
+    case AccessibleTree::Kind::control:
+        break;
     }
 
     return atspiRole (*AccessibleTree::handlerOf (object));
@@ -84,24 +89,28 @@ int getString (sd_bus_message* reply, const std::string& value)
 
 // Accessible ---------------------------------------------------------------------------------
 
-int getName (sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void* found, sd_bus_error*)
+int getName (sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void* found,
+             sd_bus_error*)
 {
     return getString (reply, nameOf (objectOf (found)));
 }
 
-int getDescription (sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void* found, sd_bus_error*)
+int getDescription (sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void* found,
+                    sd_bus_error*)
 {
     auto* handler = detail::controlOf (found);
     return getString (reply, handler != nullptr ? handler->getDescription().toStdString() : std::string());
 }
 
-int getHelpText (sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void* found, sd_bus_error*)
+int getHelpText (sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void* found,
+                 sd_bus_error*)
 {
     auto* handler = detail::controlOf (found);
     return getString (reply, handler != nullptr ? handler->getHelp().toStdString() : std::string());
 }
 
-int getParent (sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void* found, sd_bus_error*)
+int getParent (sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void* found,
+               sd_bus_error*)
 {
     const auto parent = detail::tree().parentPathOf (objectOf (found));
 
@@ -111,7 +120,8 @@ int getParent (sd_bus*, const char*, const char*, const char*, sd_bus_message* r
     return detail::appendReference (reply, parent);
 }
 
-int getChildCount (sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void* found, sd_bus_error*)
+int getChildCount (sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void* found,
+                   sd_bus_error*)
 {
     return sd_bus_message_append (reply, "i", (int32_t) detail::tree().childrenOf (objectOf (found)).size());
 }
@@ -121,10 +131,12 @@ int getLocale (sd_bus*, const char*, const char*, const char*, sd_bus_message* r
     return getString (reply, juce::SystemStats::getUserLanguage().toStdString());
 }
 
-int getAccessibleId (sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void* found, sd_bus_error*)
+int getAccessibleId (sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void* found,
+                     sd_bus_error*)
 {
     auto* handler = detail::controlOf (found);
-    return getString (reply, handler != nullptr ? handler->getComponent().getComponentID().toStdString() : std::string());
+    return getString (reply, handler != nullptr ? handler->getComponent().getComponentID().toStdString()
+                                                : std::string());
 }
 
 int getChildAtIndex (sd_bus_message* call, void* found, sd_bus_error* error)
@@ -165,7 +177,8 @@ int getChildren (sd_bus_message* call, void* found, sd_bus_error*)
 int getIndexInParent (sd_bus_message* call, void* found, sd_bus_error*)
 {
     const auto& object = objectOf (found);
-    const int index = object.kind == AccessibleTree::Kind::control ? detail::tree().indexInParent (object) : -1;
+    const int index =
+        object.kind == AccessibleTree::Kind::control ? detail::tree().indexInParent (object) : -1;
     return sd_bus_reply_method_return (call, "i", (int32_t) index);
 }
 
@@ -192,7 +205,8 @@ int getState (sd_bus_message* call, void* found, sd_bus_error*)
     if (auto* handler = AccessibleTree::handlerOf (object))
         states = atspiStates (*handler);
     else if (object.kind == AccessibleTree::Kind::announcement)
-        states.first = (1u << ATSPI_STATE_SHOWING) | (1u << ATSPI_STATE_VISIBLE) | (1u << ATSPI_STATE_ENABLED);
+        states.first =
+            (1u << ATSPI_STATE_SHOWING) | (1u << ATSPI_STATE_VISIBLE) | (1u << ATSPI_STATE_ENABLED);
 
     return sd_bus_reply_method_return (call, "au", 2, states.first, states.second);
 }
@@ -283,17 +297,22 @@ const sd_bus_vtable accessibleTable[] = {
 
 int32_t applicationId = 0;
 
-int getToolkitName (sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void*, sd_bus_error*)
+int getToolkitName (sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void*,
+                    sd_bus_error*)
 {
     return sd_bus_message_append (reply, "s", "JUCE");
 }
 
-int getToolkitVersion (sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void*, sd_bus_error*)
+int getToolkitVersion (sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void*,
+                       sd_bus_error*)
 {
-    return sd_bus_message_append (reply, "s", juce::SystemStats::getJUCEVersion().fromFirstOccurrenceOf (" v", false, false).toRawUTF8());
+    return sd_bus_message_append (
+        reply, "s",
+        juce::SystemStats::getJUCEVersion().fromFirstOccurrenceOf (" v", false, false).toRawUTF8());
 }
 
-int getAtspiVersion (sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void*, sd_bus_error*)
+int getAtspiVersion (sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void*,
+                     sd_bus_error*)
 {
     return sd_bus_message_append (reply, "s", "2.1");
 }
@@ -381,7 +400,8 @@ int contains (sd_bus_message* call, void* found, sd_bus_error*)
     if (const int r = sd_bus_message_read (call, "iiu", &x, &y, &coordinates); r < 0)
         return r;
 
-    return sd_bus_reply_method_return (call, "b", (int) extentsIn (*detail::controlOf (found), coordinates).contains (x, y));
+    return sd_bus_reply_method_return (
+        call, "b", (int) extentsIn (*detail::controlOf (found), coordinates).contains (x, y));
 }
 
 int getAccessibleAtPoint (sd_bus_message* call, void* found, sd_bus_error*)
@@ -396,7 +416,8 @@ int getAccessibleAtPoint (sd_bus_message* call, void* found, sd_bus_error*)
     juce::Point<int> point (x, y);
 
     if (coordinates != screenCoordinates)
-        point += extentsIn (*handler, screenCoordinates).getPosition() - extentsIn (*handler, coordinates).getPosition();
+        point += extentsIn (*handler, screenCoordinates).getPosition() -
+                 extentsIn (*handler, coordinates).getPosition();
 
     auto* hit = handler->getChildAt (juce::Desktop::getInstance().getDisplays().physicalToLogical (point));
     sd_bus_message* reply = nullptr;
@@ -415,7 +436,8 @@ int getAccessibleAtPoint (sd_bus_message* call, void* found, sd_bus_error*)
 int getLayer (sd_bus_message* call, void* found, sd_bus_error*)
 {
     const bool window = detail::controlOf (found)->getComponent().isOnDesktop();
-    return sd_bus_reply_method_return (call, "u", (uint32_t) (window ? ATSPI_LAYER_WINDOW : ATSPI_LAYER_WIDGET));
+    return sd_bus_reply_method_return (call, "u",
+                                       (uint32_t) (window ? ATSPI_LAYER_WINDOW : ATSPI_LAYER_WIDGET));
 }
 
 int getMdiZOrder (sd_bus_message* call, void*, sd_bus_error*)
@@ -437,7 +459,8 @@ int grabFocus (sd_bus_message* call, void* found, sd_bus_error*)
 
 int getAlpha (sd_bus_message* call, void* found, sd_bus_error*)
 {
-    return sd_bus_reply_method_return (call, "d", (double) detail::controlOf (found)->getComponent().getAlpha());
+    return sd_bus_reply_method_return (call, "d",
+                                       (double) detail::controlOf (found)->getComponent().getAlpha());
 }
 
 // The program places its windows itself.
@@ -473,48 +496,52 @@ int getItems (sd_bus_message* call, void*, sd_bus_error*)
     return sd_bus_reply_method_return (call, "a((so)(so)(so)iiassusau)", 0);
 }
 
-const sd_bus_vtable cacheTable[] = {
-    SD_BUS_VTABLE_START (0),
-    SD_BUS_METHOD ("GetItems", "", "a((so)(so)(so)iiassusau)", getItems, SD_BUS_VTABLE_UNPRIVILEGED),
-    SD_BUS_VTABLE_END
-};
+const sd_bus_vtable cacheTable[] = { SD_BUS_VTABLE_START (0),
+                                     SD_BUS_METHOD ("GetItems", "", "a((so)(so)(so)iiassusau)", getItems,
+                                                    SD_BUS_VTABLE_UNPRIVILEGED),
+                                     SD_BUS_VTABLE_END };
 } // namespace
 
 namespace detail
 {
-    AccessibleTree& tree()
-    {
-        jassert (publishedTree != nullptr);
-        return *publishedTree;
-    }
+AccessibleTree& tree()
+{
+    jassert (publishedTree != nullptr);
+    return *publishedTree;
+}
 
-    int appendReference (sd_bus_message* message, const std::string& path)
-    {
-        const char* name = nullptr;
-        sd_bus_get_unique_name (sd_bus_message_get_bus (message), &name);
-        return sd_bus_message_append (message, "(so)", name != nullptr ? name : "", path.c_str());
-    }
+int appendReference (sd_bus_message* message, const std::string& path)
+{
+    const char* name = nullptr;
+    sd_bus_get_unique_name (sd_bus_message_get_bus (message), &name);
+    return sd_bus_message_append (message, "(so)", name != nullptr ? name : "", path.c_str());
+}
 
-    juce::AccessibilityHandler* controlOf (void* found)
-    {
-        return AccessibleTree::handlerOf (objectOf (found));
-    }
+juce::AccessibilityHandler* controlOf (void* found)
+{
+    return AccessibleTree::handlerOf (objectOf (found));
+}
 
-    bool isReachable (const juce::AccessibilityHandler& handler)
-    {
-        const auto& component = handler.getComponent();
-        return component.isShowing() && component.isEnabled() && ! component.isCurrentlyBlockedByAnotherModalComponent();
-    }
+bool isReachable (const juce::AccessibilityHandler& handler)
+{
+    const auto& component = handler.getComponent();
+    return component.isShowing() && component.isEnabled() &&
+           ! component.isCurrentlyBlockedByAnotherModalComponent();
+}
 } // namespace detail
 
 void publishInterfaces (sd_bus* bus, AccessibleTree& tree)
 {
     publishedTree = &tree;
     const char* prefix = AccessibleTree::pathPrefix;
-    sd_bus_add_fallback_vtable (bus, nullptr, prefix, accessibleInterface, accessibleTable, findObject<anyObject>, nullptr);
-    sd_bus_add_fallback_vtable (bus, nullptr, prefix, applicationInterface, applicationTable, findObject<isApplication>, nullptr);
-    sd_bus_add_fallback_vtable (bus, nullptr, prefix, componentInterface, componentTable, findObject<isControl>, nullptr);
+    sd_bus_add_fallback_vtable (bus, nullptr, prefix, accessibleInterface, accessibleTable,
+                                findObject<anyObject>, nullptr);
+    sd_bus_add_fallback_vtable (bus, nullptr, prefix, applicationInterface, applicationTable,
+                                findObject<isApplication>, nullptr);
+    sd_bus_add_fallback_vtable (bus, nullptr, prefix, componentInterface, componentTable,
+                                findObject<isControl>, nullptr);
     detail::publishControlInterfaces (bus);
-    sd_bus_add_object_vtable (bus, nullptr, "/org/a11y/atspi/cache", "org.a11y.atspi.Cache", cacheTable, nullptr);
+    sd_bus_add_object_vtable (bus, nullptr, "/org/a11y/atspi/cache", "org.a11y.atspi.Cache", cacheTable,
+                              nullptr);
 }
 } // namespace velmora::accessibility

@@ -57,7 +57,8 @@ struct AtspiBridge::Impl : private juce::FocusChangeListener
 
         if (&juce::externalAccessibilityHooks != nullptr)
         {
-            juce::externalAccessibilityHooks.event = [] (const juce::AccessibilityHandler& h, juce::AccessibilityEvent e)
+            juce::externalAccessibilityHooks.event =
+                [] (const juce::AccessibilityHandler& h, juce::AccessibilityEvent e)
             { current->onEvent (h, e); };
             juce::externalAccessibilityHooks.internalEvent = [] (const juce::AccessibilityHandler& h, int e)
             { current->onInternalEvent (h, e); };
@@ -75,10 +76,7 @@ struct AtspiBridge::Impl : private juce::FocusChangeListener
         current = nullptr;
     }
 
-    std::string pathOf (const juce::AccessibilityHandler& handler)
-    {
-        return tree.pathOf (handler);
-    }
+    std::string pathOf (const juce::AccessibilityHandler& handler) { return tree.pathOf (handler); }
 
     void onEvent (const juce::AccessibilityHandler& handler, juce::AccessibilityEvent event)
     {
@@ -89,24 +87,26 @@ struct AtspiBridge::Impl : private juce::FocusChangeListener
 
         switch (event)
         {
-            case Event::valueChanged:
-                connection.emit (pathOf (handler), "object", "PropertyChange", "accessible-value", 0, 0);
-                break;
-            case Event::titleChanged:
-                connection.emit (pathOf (handler), "object", "PropertyChange", "accessible-name", 0, 0,
-                                 { Value::Type::string, accessibleName (handler) });
-                break;
-            case Event::textChanged: sendTextChange (handler); break;
-            case Event::textSelectionChanged:
-                connection.emit (pathOf (handler), "object", "TextSelectionChanged", {}, 0, 0);
-                break;
-            case Event::rowSelectionChanged:
-                connection.emit (pathOf (handler), "object", "SelectionChanged", {}, 0, 0);
-                break;
-            case Event::structureChanged:
-                connection.emit (pathOf (handler), "object", "ChildrenChanged", "add", -1, 0,
-                                 { Value::Type::reference, pathOf (handler) });
-                break;
+        case Event::valueChanged:
+            connection.emit (pathOf (handler), "object", "PropertyChange", "accessible-value", 0, 0);
+            break;
+        case Event::titleChanged:
+            connection.emit (pathOf (handler), "object", "PropertyChange", "accessible-name", 0, 0,
+                             { Value::Type::string, accessibleName (handler) });
+            break;
+        case Event::textChanged:
+            sendTextChange (handler);
+            break;
+        case Event::textSelectionChanged:
+            connection.emit (pathOf (handler), "object", "TextSelectionChanged", {}, 0, 0);
+            break;
+        case Event::rowSelectionChanged:
+            connection.emit (pathOf (handler), "object", "SelectionChanged", {}, 0, 0);
+            break;
+        case Event::structureChanged:
+            connection.emit (pathOf (handler), "object", "ChildrenChanged", "add", -1, 0,
+                             { Value::Type::reference, pathOf (handler) });
+            break;
         }
     }
 
@@ -154,30 +154,31 @@ struct AtspiBridge::Impl : private juce::FocusChangeListener
 
         switch (event)
         {
-            case focusChanged:
-            {
-                const bool focused = handler.hasFocus (false);
-                connection.emit (pathOf (handler), "object", "StateChanged", "focused", focused ? 1 : 0, 0);
-                break;
-            }
-            case windowOpened:
-            case windowClosed:
-            {
-                const bool opened = event == windowOpened;
-                const auto path = pathOf (handler);
-                const auto windows = AccessibleTree::windows();
-                const auto index = (int) (std::find (windows.begin(), windows.end(), &handler) - windows.begin());
-                connection.emit (AccessibleTree::rootPath, "object", "ChildrenChanged", opened ? "add" : "remove",
-                                 opened ? index : -1, 0, { Value::Type::reference, path });
-                connection.emit (path, "window", opened ? "Create" : "Destroy", {}, 0, 0,
-                                 { Value::Type::string, accessibleName (handler) });
+        case focusChanged:
+        {
+            const bool focused = handler.hasFocus (false);
+            connection.emit (pathOf (handler), "object", "StateChanged", "focused", focused ? 1 : 0, 0);
+            break;
+        }
+        case windowOpened:
+        case windowClosed:
+        {
+            const bool opened = event == windowOpened;
+            const auto path = pathOf (handler);
+            const auto windows = AccessibleTree::windows();
+            const auto index = (int) (std::find (windows.begin(), windows.end(), &handler) - windows.begin());
+            connection.emit (AccessibleTree::rootPath, "object", "ChildrenChanged", opened ? "add" : "remove",
+                             opened ? index : -1, 0, { Value::Type::reference, path });
+            connection.emit (path, "window", opened ? "Create" : "Destroy", {}, 0, 0,
+                             { Value::Type::string, accessibleName (handler) });
 
-                if (opened)
-                    connection.emit (path, "object", "StateChanged", "showing", 1, 0);
+            if (opened)
+                connection.emit (path, "object", "StateChanged", "showing", 1, 0);
 
-                break;
-            }
-            default: break;
+            break;
+        }
+        default:
+            break;
         }
     }
 
@@ -222,10 +223,7 @@ struct AtspiBridge::Impl : private juce::FocusChangeListener
     }
 };
 
-AtspiBridge::AtspiBridge()
-    : impl (std::make_unique<Impl>())
-{
-}
+AtspiBridge::AtspiBridge() : impl (std::make_unique<Impl>()) {}
 
 AtspiBridge::~AtspiBridge() = default;
 } // namespace velmora::accessibility

@@ -83,8 +83,7 @@ AtspiConnection::AtspiConnection (std::function<void (sd_bus*)> publishObjects)
     }
 
     if (sd_bus_call_method_async (sessionBus, nullptr, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus",
-                                  "GetAddress", addressArrived, this, "")
-        < 0)
+                                  "GetAddress", addressArrived, this, "") < 0)
     {
         close (sessionBus);
         return;
@@ -131,8 +130,8 @@ int AtspiConnection::addressArrived (sd_bus_message* reply, void* self, sd_bus_e
     // The session bus has done its part either way.
     connection.dropSessionBus = true;
 
-    if (sd_bus_message_is_method_error (reply, nullptr) || sd_bus_message_read (reply, "s", &address) < 0
-        || address == nullptr || *address == '\0')
+    if (sd_bus_message_is_method_error (reply, nullptr) || sd_bus_message_read (reply, "s", &address) < 0 ||
+        address == nullptr || *address == '\0')
         return 0;
 
     connection.connectTo (address);
@@ -146,9 +145,9 @@ void AtspiConnection::connectTo (const char* address)
     if (sd_bus_new (&bus) < 0)
         return;
 
-    if (sd_bus_set_address (bus, address) < 0 || sd_bus_set_bus_client (bus, 1) < 0
-        || sd_bus_set_connected_signal (bus, 1) < 0 || sd_bus_add_filter (bus, nullptr, filter, this) < 0
-        || sd_bus_start (bus) < 0)
+    if (sd_bus_set_address (bus, address) < 0 || sd_bus_set_bus_client (bus, 1) < 0 ||
+        sd_bus_set_connected_signal (bus, 1) < 0 || sd_bus_add_filter (bus, nullptr, filter, this) < 0 ||
+        sd_bus_start (bus) < 0)
     {
         sd_bus_unref (bus);
         return;
@@ -183,8 +182,9 @@ void AtspiConnection::whenConnected()
                                "EventListenerDeregistered", listenerDeregistered, nullptr, this);
     sd_bus_call_method_async (a11yBus, nullptr, registryName, registryPath, registryInterface,
                               "GetRegisteredEvents", registeredEventsArrived, this, "");
-    sd_bus_call_method_async (a11yBus, nullptr, registryName, AccessibleTree::rootPath, "org.a11y.atspi.Socket",
-                              "Embed", embedReplied, this, "(so)", name, AccessibleTree::rootPath);
+    sd_bus_call_method_async (a11yBus, nullptr, registryName, AccessibleTree::rootPath,
+                              "org.a11y.atspi.Socket", "Embed", embedReplied, this, "(so)", name,
+                              AccessibleTree::rootPath);
 }
 
 int AtspiConnection::embedReplied (sd_bus_message* reply, void* self, sd_bus_error*)
@@ -197,7 +197,8 @@ int AtspiConnection::registeredEventsArrived (sd_bus_message* reply, void* self,
 {
     auto& connection = *static_cast<AtspiConnection*> (self);
 
-    if (sd_bus_message_is_method_error (reply, nullptr) || sd_bus_message_enter_container (reply, 'a', "(ss)") < 0)
+    if (sd_bus_message_is_method_error (reply, nullptr) ||
+        sd_bus_message_enter_container (reply, 'a', "(ss)") < 0)
         return 0;
 
     const char* listener = nullptr;
@@ -260,10 +261,12 @@ void AtspiConnection::emit (const std::string& path, const char* category, const
     if (! isConnected())
         return;
 
-    if (! isListenedTo (std::string (category) + ":" + eventName (member) + (detail.empty() ? "" : ":" + detail)))
+    if (! isListenedTo (std::string (category) + ":" + eventName (member) +
+                        (detail.empty() ? "" : ":" + detail)))
         return;
 
-    const auto interface = std::string ("org.a11y.atspi.Event.") + (char) std::toupper (category[0]) + (category + 1);
+    const auto interface =
+        std::string ("org.a11y.atspi.Event.") + (char) std::toupper (category[0]) + (category + 1);
     sd_bus_message* signal = nullptr;
 
     if (sd_bus_message_new_signal (a11yBus, &signal, path.c_str(), interface.c_str(), member) < 0)
@@ -273,12 +276,18 @@ void AtspiConnection::emit (const std::string& path, const char* category, const
 
     switch (value.type)
     {
-        case EventValue::Type::none: r = r < 0 ? r : sd_bus_message_append (signal, "v", "i", 0); break;
-        case EventValue::Type::string: r = r < 0 ? r : sd_bus_message_append (signal, "v", "s", value.text.c_str()); break;
-        case EventValue::Type::integer: r = r < 0 ? r : sd_bus_message_append (signal, "v", "i", value.number); break;
-        case EventValue::Type::reference:
-            r = r < 0 ? r : sd_bus_message_append (signal, "v", "(so)", ownName.c_str(), value.text.c_str());
-            break;
+    case EventValue::Type::none:
+        r = r < 0 ? r : sd_bus_message_append (signal, "v", "i", 0);
+        break;
+    case EventValue::Type::string:
+        r = r < 0 ? r : sd_bus_message_append (signal, "v", "s", value.text.c_str());
+        break;
+    case EventValue::Type::integer:
+        r = r < 0 ? r : sd_bus_message_append (signal, "v", "i", value.number);
+        break;
+    case EventValue::Type::reference:
+        r = r < 0 ? r : sd_bus_message_append (signal, "v", "(so)", ownName.c_str(), value.text.c_str());
+        break;
     }
 
     if (r >= 0)

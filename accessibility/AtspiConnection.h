@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-
 namespace velmora::accessibility
 {
 // The value an AT-SPI event carries.

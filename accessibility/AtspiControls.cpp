@@ -33,15 +33,16 @@ juce::AccessibilityHandler& controlOf (void* found)
 
 // Action -------------------------------------------------------------------------------------
 
-int getActionCount (sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void* found, sd_bus_error*)
+int getActionCount (sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void* found,
+                    sd_bus_error*)
 {
     return sd_bus_message_append (reply, "i", (int32_t) actionsOf (controlOf (found)).size());
 }
 
 // The action a call names by index, or an error for the caller.
-const std::pair<std::string, juce::AccessibilityActionType>* actionAt (sd_bus_message* call, void* found,
-                                                                        std::vector<std::pair<std::string, juce::AccessibilityActionType>>& actions,
-                                                                        sd_bus_error* error)
+const std::pair<std::string, juce::AccessibilityActionType>*
+actionAt (sd_bus_message* call, void* found,
+          std::vector<std::pair<std::string, juce::AccessibilityActionType>>& actions, sd_bus_error* error)
 {
     int32_t index = -1;
 
@@ -70,7 +71,9 @@ int getActionDescription (sd_bus_message* call, void* found, sd_bus_error* error
 {
     std::vector<std::pair<std::string, juce::AccessibilityActionType>> actions;
     const auto* action = actionAt (call, found, actions, error);
-    return action == nullptr ? -EINVAL : sd_bus_reply_method_return (call, "s", controlOf (found).getDescription().toRawUTF8());
+    return action == nullptr
+               ? -EINVAL
+               : sd_bus_reply_method_return (call, "s", controlOf (found).getDescription().toRawUTF8());
 }
 
 int getKeyBinding (sd_bus_message* call, void* found, sd_bus_error* error)
@@ -87,7 +90,9 @@ int getActions (sd_bus_message* call, void* found, sd_bus_error*)
     r = r < 0 ? r : sd_bus_message_open_container (reply, 'a', "(sss)");
 
     for (const auto& action : actionsOf (controlOf (found)))
-        r = r < 0 ? r : sd_bus_message_append (reply, "(sss)", action.first.c_str(), controlOf (found).getDescription().toRawUTF8(), "");
+        r = r < 0 ? r
+                  : sd_bus_message_append (reply, "(sss)", action.first.c_str(),
+                                           controlOf (found).getDescription().toRawUTF8(), "");
 
     r = r < 0 ? r : sd_bus_message_close_container (reply);
     r = r < 0 ? r : sd_bus_send (nullptr, reply, nullptr);
@@ -111,12 +116,13 @@ int doAction (sd_bus_message* call, void* found, sd_bus_error* error)
     // The press runs after the reply, from the message loop: a press may open a modal dialog
     // (Load's folder browser) whose loop must not run inside the bus's dispatch.
     juce::Component::SafePointer<juce::Component> component (&handler.getComponent());
-    juce::MessageManager::callAsync ([component, type = action->second]
-                                     {
-                                         if (component != nullptr)
-                                             if (auto* target = component->getAccessibilityHandler())
-                                                 target->getActions().invoke (type);
-                                     });
+    juce::MessageManager::callAsync (
+        [component, type = action->second]
+        {
+            if (component != nullptr)
+                if (auto* target = component->getAccessibilityHandler())
+                    target->getActions().invoke (type);
+        });
     return sd_bus_reply_method_return (call, "b", 1);
 }
 
@@ -139,34 +145,40 @@ juce::AccessibilityValueInterface& valueOf (void* found)
     return *controlOf (found).getValueInterface();
 }
 
-int getMinimum (sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void* found, sd_bus_error*)
+int getMinimum (sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void* found,
+                sd_bus_error*)
 {
     return sd_bus_message_append (reply, "d", valueOf (found).getRange().getMinimumValue());
 }
 
-int getMaximum (sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void* found, sd_bus_error*)
+int getMaximum (sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void* found,
+                sd_bus_error*)
 {
     return sd_bus_message_append (reply, "d", valueOf (found).getRange().getMaximumValue());
 }
 
-int getIncrement (sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void* found, sd_bus_error*)
+int getIncrement (sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void* found,
+                  sd_bus_error*)
 {
     return sd_bus_message_append (reply, "d", valueOf (found).getRange().getInterval());
 }
 
-int getCurrent (sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void* found, sd_bus_error*)
+int getCurrent (sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void* found,
+                sd_bus_error*)
 {
     return sd_bus_message_append (reply, "d", valueOf (found).getCurrentValue());
 }
 
-int getValueText (sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void* found, sd_bus_error*)
+int getValueText (sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void* found,
+                  sd_bus_error*)
 {
     return sd_bus_message_append (reply, "s", valueOf (found).getCurrentValueAsString().toRawUTF8());
 }
 
 // A value set from outside moves the control as the user would, through its own handler (a
 // slider's drag, with its snapping, range and notification).
-int setCurrent (sd_bus*, const char*, const char*, const char*, sd_bus_message* value, void* found, sd_bus_error* error)
+int setCurrent (sd_bus*, const char*, const char*, const char*, sd_bus_message* value, void* found,
+                sd_bus_error* error)
 {
     double newValue = 0.0;
 
@@ -187,15 +199,14 @@ int setCurrent (sd_bus*, const char*, const char*, const char*, sd_bus_message* 
     return 0;
 }
 
-const sd_bus_vtable valueTable[] = {
-    SD_BUS_VTABLE_START (0),
-    SD_BUS_PROPERTY ("MinimumValue", "d", getMinimum, 0, 0),
-    SD_BUS_PROPERTY ("MaximumValue", "d", getMaximum, 0, 0),
-    SD_BUS_PROPERTY ("MinimumIncrement", "d", getIncrement, 0, 0),
-    SD_BUS_WRITABLE_PROPERTY ("CurrentValue", "d", getCurrent, setCurrent, 0, SD_BUS_VTABLE_UNPRIVILEGED),
-    SD_BUS_PROPERTY ("Text", "s", getValueText, 0, 0),
-    SD_BUS_VTABLE_END
-};
+const sd_bus_vtable valueTable[] = { SD_BUS_VTABLE_START (0),
+                                     SD_BUS_PROPERTY ("MinimumValue", "d", getMinimum, 0, 0),
+                                     SD_BUS_PROPERTY ("MaximumValue", "d", getMaximum, 0, 0),
+                                     SD_BUS_PROPERTY ("MinimumIncrement", "d", getIncrement, 0, 0),
+                                     SD_BUS_WRITABLE_PROPERTY ("CurrentValue", "d", getCurrent, setCurrent, 0,
+                                                               SD_BUS_VTABLE_UNPRIVILEGED),
+                                     SD_BUS_PROPERTY ("Text", "s", getValueText, 0, 0),
+                                     SD_BUS_VTABLE_END };
 
 // Text ---------------------------------------------------------------------------------------
 // Offsets count characters (code points), as AT-SPI's do and as juce::String's do.
@@ -205,15 +216,18 @@ juce::String textOfCall (void* found)
     return textOf (controlOf (found));
 }
 
-int getCharacterCount (sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void* found, sd_bus_error*)
+int getCharacterCount (sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void* found,
+                       sd_bus_error*)
 {
     return sd_bus_message_append (reply, "i", (int32_t) textOfCall (found).length());
 }
 
-int getCaretOffset (sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void* found, sd_bus_error*)
+int getCaretOffset (sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void* found,
+                    sd_bus_error*)
 {
     auto* text = controlOf (found).getTextInterface();
-    return sd_bus_message_append (reply, "i", (int32_t) (text != nullptr ? text->getTextInsertionOffset() : 0));
+    return sd_bus_message_append (reply, "i",
+                                  (int32_t) (text != nullptr ? text->getTextInsertionOffset() : 0));
 }
 
 int getText (sd_bus_message* call, void* found, sd_bus_error*)
@@ -266,7 +280,8 @@ juce::Range<int> spanAt (const juce::String& text, int offset, uint32_t unit, bo
 
 int replySpan (sd_bus_message* call, const juce::String& text, juce::Range<int> span)
 {
-    return sd_bus_reply_method_return (call, "sii", text.substring (span.getStart(), span.getEnd()).toRawUTF8(),
+    return sd_bus_reply_method_return (call, "sii",
+                                       text.substring (span.getStart(), span.getEnd()).toRawUTF8(),
                                        span.getStart(), span.getEnd());
 }
 
@@ -283,7 +298,8 @@ int getTextAround (sd_bus_message* call, void* found, sd_bus_error*)
     auto span = spanAt (text, offset, unit, byBoundary);
 
     if (direction < 0)
-        span = span.getStart() > 0 ? spanAt (text, span.getStart() - 1, unit, byBoundary) : juce::Range<int>();
+        span =
+            span.getStart() > 0 ? spanAt (text, span.getStart() - 1, unit, byBoundary) : juce::Range<int>();
     else if (direction > 0)
         span = span.getEnd() < text.length() ? spanAt (text, span.getEnd(), unit, byBoundary)
                                              : juce::Range<int> (text.length(), text.length());
@@ -429,12 +445,15 @@ const sd_bus_vtable textTable[] = {
 
 namespace detail
 {
-    void publishControlInterfaces (sd_bus* bus)
-    {
-        const char* prefix = AccessibleTree::pathPrefix;
-        sd_bus_add_fallback_vtable (bus, nullptr, prefix, "org.a11y.atspi.Action", actionTable, findControl<hasActions>, nullptr);
-        sd_bus_add_fallback_vtable (bus, nullptr, prefix, "org.a11y.atspi.Value", valueTable, findControl<hasNumericValue>, nullptr);
-        sd_bus_add_fallback_vtable (bus, nullptr, prefix, "org.a11y.atspi.Text", textTable, findControl<hasText>, nullptr);
-    }
+void publishControlInterfaces (sd_bus* bus)
+{
+    const char* prefix = AccessibleTree::pathPrefix;
+    sd_bus_add_fallback_vtable (bus, nullptr, prefix, "org.a11y.atspi.Action", actionTable,
+                                findControl<hasActions>, nullptr);
+    sd_bus_add_fallback_vtable (bus, nullptr, prefix, "org.a11y.atspi.Value", valueTable,
+                                findControl<hasNumericValue>, nullptr);
+    sd_bus_add_fallback_vtable (bus, nullptr, prefix, "org.a11y.atspi.Text", textTable, findControl<hasText>,
+                                nullptr);
+}
 } // namespace detail
 } // namespace velmora::accessibility

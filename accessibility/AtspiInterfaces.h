@@ -16,14 +16,14 @@ void publishInterfaces (sd_bus* bus, AccessibleTree& tree);
 
 namespace detail
 {
-    // The tree whose objects the published interfaces serve: one bridge per process.
-    AccessibleTree& tree();
-    // Appends an object reference, "(so)": this connection's name and the object's path.
-    int appendReference (sd_bus_message* message, const std::string& path);
-    // The control a call addresses, found by the fallbacks' lookup; null for other objects.
-    juce::AccessibilityHandler* controlOf (void* found);
-    // Whether a control can be acted on now: showing and not behind a modal dialog.
-    bool isReachable (const juce::AccessibilityHandler& handler);
-    void publishControlInterfaces (sd_bus* bus);
+// The tree whose objects the published interfaces serve: one bridge per process.
+AccessibleTree& tree();
+// Appends an object reference, "(so)": this connection's name and the object's path.
+int appendReference (sd_bus_message* message, const std::string& path);
+// The control a call addresses, found by the fallbacks' lookup; null for other objects.
+juce::AccessibilityHandler* controlOf (void* found);
+// Whether a control can be acted on now: showing and not behind a modal dialog.
+bool isReachable (const juce::AccessibilityHandler& handler);
+void publishControlInterfaces (sd_bus* bus);
 } // namespace detail
 } // namespace velmora::accessibility

@@ -28,7 +28,10 @@ public:
             band.setMaxValue (snapped, juce::sendNotificationAsync, true);
     }
 
-    juce::String getCurrentValueAsString() const override { return juce::String ((int) getCurrentValue()) + " Hz"; }
+    juce::String getCurrentValueAsString() const override
+    {
+        return juce::String ((int) getCurrentValue()) + " Hz";
+    }
     void setValueAsString (const juce::String& newValue) override { setValue (newValue.getDoubleValue()); }
 
     AccessibleValueRange getRange() const override

@@ -26,8 +26,7 @@ private:
 // Each of the band's thumbs as a control of its own for assistive technology: an invisible,
 // click-through component over the band slider, with a value that reads one thumb and moves it
 // exactly as a drag of that thumb does (snapped, pushing the other thumb along, one notification).
-class BandThumb : public juce::Component,
-                  private juce::Slider::Listener
+class BandThumb : public juce::Component, private juce::Slider::Listener
 {
 public:
     BandThumb (juce::Slider& bandSlider, BandThumbKind thumb, const ControlDescription& description);

@@ -158,7 +158,8 @@ void ExportAndRecord::showStatusInTitle()
     }
 
     if (status.isNotEmpty())
-        juce::AccessibilityHandler::postAnnouncement (status, juce::AccessibilityHandler::AnnouncementPriority::high);
+        juce::AccessibilityHandler::postAnnouncement (status,
+                                                      juce::AccessibilityHandler::AnnouncementPriority::high);
 }
 
 void ExportAndRecord::mouseDown (const juce::MouseEvent& event)

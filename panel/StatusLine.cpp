@@ -10,6 +10,7 @@ void StatusLine::textWasChanged()
         handler->notifyAccessibilityEvent (juce::AccessibilityEvent::textChanged);
     }
 
-    juce::AccessibilityHandler::postAnnouncement (getText(), juce::AccessibilityHandler::AnnouncementPriority::medium);
+    juce::AccessibilityHandler::postAnnouncement (getText(),
+                                                  juce::AccessibilityHandler::AnnouncementPriority::medium);
 }
 } // namespace velmora
