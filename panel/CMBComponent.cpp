@@ -88,8 +88,9 @@ CMBComponent::CMBComponent()
     // For screen readers: each thumb of the band on its own, over the band slider.
     bandLowerThumb = std::make_unique<BandThumb> (*bandSlider, BandThumbKind::lower, controls::bandLower);
     bandUpperThumb = std::make_unique<BandThumb> (*bandSlider, BandThumbKind::upper, controls::bandUpper);
-    addChild (*bandLowerThumb);
-    addChild (*bandUpperThumb);
+    // Behind the view, which stays in front of every control; they draw nothing and take no clicks.
+    addAndMakeVisible (*bandLowerThumb, getIndexOfChildComponent (spectrumCanvas.get()));
+    addAndMakeVisible (*bandUpperThumb, getIndexOfChildComponent (spectrumCanvas.get()));
 
     installOldSchoolLookAndFeel();
     setSize (700, 340);
