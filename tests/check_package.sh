@@ -16,7 +16,9 @@ trap 'rm -rf "$work"' EXIT
 (cd "$build" && cpack -G DEB -B "$work/out" >"$work/cpack.log" 2>&1) || { cat "$work/cpack.log"; fail "cpack failed"; }
 deb=$(ls "$work"/out/velmora_*.deb)
 dpkg-deb -x "$deb" "$work/root"
-doc=$work/root/usr/share/doc/velmora
+# Where the package puts its files, inside the unpacked package.
+share=$work/root/usr/share
+doc=$share/doc/velmora
 failures=0
 problem() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
@@ -31,7 +33,7 @@ if [ -f "$doc/copyright" ]; then
         problem "the copyright file is not in the machine-readable format"
     grep -q '^Files: \*$' "$doc/copyright" || problem "the copyright file has no paragraph for every file"
 else
-    problem "no /usr/share/doc/velmora/copyright"
+    problem "the package has no copyright file in its doc folder"
 fi
 
 if [ -f "$doc/changelog.gz" ]; then
@@ -42,12 +44,12 @@ if [ -f "$doc/changelog.gz" ]; then
     zcat "$doc/changelog.gz" | head -1 | grep -q "^velmora ($version) " ||
         problem "the changelog does not begin with version $version"
 else
-    problem "no /usr/share/doc/velmora/changelog.gz"
+    problem "the package has no changelog.gz in its doc folder"
 fi
 
 # The formats that the program's help names, against those of the manual page's synopsis.
 formats=$("$velmora" render --help | sed -n 's/^ *--format F *//p' | sed 's/;.*//' | grep -o -E '\b(wav|flac)[0-9a-z]*\b' | sort -u)
-synopsis=$(zcat "$work/root/usr/share/man/man1/velmora.1.gz" | sed -n '/^\.SH SYNOPSIS/,/^\.SH /p' |
+synopsis=$(zcat "$share/man/man1/velmora.1.gz" | sed -n '/^\.SH SYNOPSIS/,/^\.SH /p' |
     grep -A1 -- '\\-\\-format' | tail -1 | grep -o -E '\b(wav|flac)[0-9a-z]*\b' | sort -u)
 [ -n "$formats" ] || problem "the program's help names no format"
 [ "$formats" = "$synopsis" ] || problem "the manual's synopsis names the formats '$(echo $synopsis)', the program takes '$(echo $formats)'"
