@@ -14,26 +14,37 @@ use_private_session_bus()
     fi
 }
 
-# Starts AT-SPI's bus launcher on the session bus and waits until it answers; sets launcher_pid.
+# Asks the session bus for AT-SPI's accessibility bus, as a desktop's programs do, and waits until
+# it answers. The session bus starts the one bus launcher itself: a second launcher started beside
+# it could lose the race for the bus's name after its bus was announced on the display. Sets
+# a11y_address and launcher_pid.
 start_accessibility_bus()
 {
-    /usr/libexec/at-spi-bus-launcher --launch-immediately >"$work/a11y-bus.log" 2>&1 &
-    launcher_pid=$!
     for _ in $(seq 100); do
         a11y_address=$(dbus-send --session --print-reply=literal --dest=org.a11y.Bus /org/a11y/bus \
-                           org.a11y.Bus.GetAddress 2>/dev/null | tr -d ' ') && [ -n "$a11y_address" ] && return 0
+                           org.a11y.Bus.GetAddress 2>/dev/null | tr -d ' ') && [ -n "$a11y_address" ] && break
         sleep 0.1
     done
-    cat "$work/a11y-bus.log"
-    fail "AT-SPI's accessibility bus did not start"
+    [ -n "${a11y_address:-}" ] || fail "AT-SPI's accessibility bus did not start"
+    launcher_pid=$(bus_owner_pid --session org.a11y.Bus) || fail "no pid for AT-SPI's bus launcher"
 }
 
-# The accessibility bus's processes: the launcher, its bus daemon and the registry.
+# The pid of the process that owns NAME on the bus given by the first argument.
+bus_owner_pid()
+{
+    dbus-send "$1" --print-reply=literal --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+        org.freedesktop.DBus.GetConnectionUnixProcessID "string:$2" 2>/dev/null | awk '{ print $2 }'
+}
+
+# Kills this test's accessibility bus: its registry, the bus daemon and the launcher (and only
+# these: tests running beside this one have buses of their own).
 stop_accessibility_bus()
 {
+    local registry_pid
+    registry_pid=$(bus_owner_pid "--address=$a11y_address" org.a11y.atspi.Registry) || true
+    [ -n "$registry_pid" ] && kill -KILL "$registry_pid" 2>/dev/null || true
     pkill -KILL -P "$launcher_pid" 2>/dev/null || true
     kill -KILL "$launcher_pid" 2>/dev/null || true
-    pkill -KILL -f "at-spi2-registryd" 2>/dev/null || true
 }
 
 a11y() { timeout 60 /usr/bin/python3 "$atspi" "$@"; }
