@@ -313,9 +313,48 @@ std::string roleName (uint32_t role)
     }
 }
 
+namespace
+{
+// The label a text box goes by when it has no title of its own: a label attached to it, or else
+// the label just left of it on its row, as the folder browser's "file:" stands before its box.
+juce::String labelBefore (const juce::Component& box)
+{
+    auto* parent = box.getParentComponent();
+
+    if (parent == nullptr)
+        return {};
+
+    const juce::Label* nearest = nullptr;
+
+    for (auto* child : parent->getChildren())
+        if (auto* label = dynamic_cast<const juce::Label*> (child); label != nullptr && label->isVisible())
+        {
+            if (label->getAttachedComponent() == &box)
+                return label->getText().trimEnd().trimCharactersAtEnd (":");
+
+            const auto area = label->getBounds();
+            const bool onTheRow = area.getCentreY() >= box.getY() && area.getCentreY() < box.getBottom();
+
+            if (onTheRow && area.getRight() <= box.getX() + 2 &&
+                (nearest == nullptr || area.getRight() > nearest->getRight()))
+                nearest = label;
+        }
+
+    return nearest != nullptr ? nearest->getText().trimEnd().trimCharactersAtEnd (":") : juce::String();
+}
+} // namespace
+
 std::string accessibleName (const juce::AccessibilityHandler& handler)
 {
     auto title = handler.getTitle();
+
+    // JUCE names a combo box by the item it shows; AT-SPI by its label, with the item as its text.
+    if (handler.getRole() == juce::AccessibilityRole::comboBox &&
+        handler.getComponent().getTitle().isNotEmpty())
+        title = handler.getComponent().getTitle();
+
+    if (title.isEmpty() && handler.getRole() == juce::AccessibilityRole::editableText)
+        title = labelBefore (handler.getComponent());
 
     // A window's title bar shows its name, which is what a screen reader should say too.
     if (title.isEmpty() && handler.getComponent().isOnDesktop())
@@ -422,7 +461,8 @@ bool hasText (const juce::AccessibilityHandler& handler)
         return true;
 
     const auto role = handler.getRole();
-    return role == juce::AccessibilityRole::label || role == juce::AccessibilityRole::staticText;
+    return role == juce::AccessibilityRole::label || role == juce::AccessibilityRole::staticText ||
+           role == juce::AccessibilityRole::comboBox;
 }
 
 juce::String textOf (const juce::AccessibilityHandler& handler)
@@ -434,6 +474,13 @@ juce::String textOf (const juce::AccessibilityHandler& handler)
         return value->getCurrentValueAsString();
 
     return handler.getTitle();
+}
+
+bool hasSelection (const juce::AccessibilityHandler& handler)
+{
+    const auto role = handler.getRole();
+    return role == juce::AccessibilityRole::list || role == juce::AccessibilityRole::table ||
+           role == juce::AccessibilityRole::tree;
 }
 
 bool hasNumericValue (const juce::AccessibilityHandler& handler)

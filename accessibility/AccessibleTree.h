@@ -80,6 +80,8 @@ juce::Rectangle<int> screenExtents (const juce::Component& component);
 // A readable text for objects that show one (labels, text boxes), with whether it has one.
 bool hasText (const juce::AccessibilityHandler& handler);
 juce::String textOf (const juce::AccessibilityHandler& handler);
+// Rows that can be selected, as lists, tables and trees have.
+bool hasSelection (const juce::AccessibilityHandler& handler);
 // A numeric value, as sliders have.
 bool hasNumericValue (const juce::AccessibilityHandler& handler);
 // The AT-SPI names of the actions a handler offers, in the order Action's indices use.

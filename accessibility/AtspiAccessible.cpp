@@ -253,6 +253,9 @@ int getInterfaces (sd_bus_message* call, void* found, sd_bus_error*)
 
         if (hasText (*handler))
             names.emplace_back ("org.a11y.atspi.Text");
+
+        if (hasSelection (*handler))
+            names.emplace_back ("org.a11y.atspi.Selection");
     }
 
     std::vector<char*> list;
@@ -541,6 +544,7 @@ void publishInterfaces (sd_bus* bus, AccessibleTree& tree)
     sd_bus_add_fallback_vtable (bus, nullptr, prefix, componentInterface, componentTable,
                                 findObject<isControl>, nullptr);
     detail::publishControlInterfaces (bus);
+    detail::publishSelectionInterface (bus);
     sd_bus_add_object_vtable (bus, nullptr, "/org/a11y/atspi/cache", "org.a11y.atspi.Cache", cacheTable,
                               nullptr);
 }

@@ -44,7 +44,8 @@ using Value = AtspiConnection::EventValue;
 struct AtspiBridge::Impl : private juce::FocusChangeListener
 {
     AccessibleTree tree;
-    AtspiConnection connection { [this] (sd_bus* bus) { publishInterfaces (bus, tree); } };
+    AtspiConnection connection { [this] (sd_bus* bus) { publishInterfaces (bus, tree); },
+                                 [this] { tellWhatIsActive(); } };
     juce::Component::SafePointer<juce::Component> activeWindow;
     std::map<std::string, juce::String> shownTexts;
 
@@ -89,6 +90,17 @@ struct AtspiBridge::Impl : private juce::FocusChangeListener
         {
         case Event::valueChanged:
             connection.emit (pathOf (handler), "object", "PropertyChange", "accessible-value", 0, 0);
+
+            // A combo box's text is the item it shows. Screen readers learn of a new item from the
+            // selection in a popup list that JUCE's combo box does not export: the one focused says it.
+            if (handler.getRole() == juce::AccessibilityRole::comboBox)
+            {
+                sendTextChange (handler);
+
+                if (handler.hasFocus (false))
+                    onAnnouncement (textOf (handler), 0);
+            }
+
             break;
         case Event::titleChanged:
             connection.emit (pathOf (handler), "object", "PropertyChange", "accessible-name", 0, 0,
@@ -201,15 +213,37 @@ struct AtspiBridge::Impl : private juce::FocusChangeListener
                 }
 
             if (window != nullptr)
-                if (auto* handler = window->getAccessibilityHandler())
-                {
-                    connection.emit (pathOf (*handler), "window", "Activate", {}, 0, 0,
-                                     { Value::Type::string, accessibleName (*handler) });
-                    connection.emit (pathOf (*handler), "object", "StateChanged", "active", 1, 0);
-                }
+                activate (*window);
         }
 
         activeWindow = window;
+    }
+
+    void activate (juce::Component& window)
+    {
+        if (auto* handler = window.getAccessibilityHandler())
+        {
+            connection.emit (pathOf (*handler), "window", "Activate", {}, 0, 0,
+                             { Value::Type::string, accessibleName (*handler) });
+            connection.emit (pathOf (*handler), "object", "StateChanged", "active", 1, 0);
+        }
+    }
+
+    // The window took the focus at start, before the bus was there: a screen reader that listens
+    // already hears it now, as it would have then, and where the focus is inside it.
+    void tellWhatIsActive()
+    {
+        auto* focused = juce::Component::getCurrentlyFocusedComponent();
+
+        if (focused == nullptr)
+            return;
+
+        activeWindow = focused->getTopLevelComponent();
+        activate (*activeWindow);
+
+        if (focused != activeWindow.getComponent())
+            if (auto* handler = focused->getAccessibilityHandler())
+                connection.emit (pathOf (*handler), "object", "StateChanged", "focused", 1, 0);
     }
 
     // An announcement appears as a notification, the way screen readers present the desktop's.

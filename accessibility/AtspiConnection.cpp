@@ -63,8 +63,9 @@ std::vector<std::string> split (const std::string& event)
 }
 } // namespace
 
-AtspiConnection::AtspiConnection (std::function<void (sd_bus*)> publishObjects)
-    : publish (std::move (publishObjects))
+AtspiConnection::AtspiConnection (std::function<void (sd_bus*)> publishObjects,
+                                  std::function<void()> embedded)
+    : publish (std::move (publishObjects)), whenEmbedded (std::move (embedded))
 {
     if (const char* off = std::getenv ("NO_AT_BRIDGE"); off != nullptr && std::strcmp (off, "1") == 0)
         return;
@@ -189,7 +190,12 @@ void AtspiConnection::whenConnected()
 
 int AtspiConnection::embedReplied (sd_bus_message* reply, void* self, sd_bus_error*)
 {
-    static_cast<AtspiConnection*> (self)->embedded = ! sd_bus_message_is_method_error (reply, nullptr);
+    auto& connection = *static_cast<AtspiConnection*> (self);
+    connection.embedded = ! sd_bus_message_is_method_error (reply, nullptr);
+
+    if (connection.embedded)
+        connection.whenEmbedded();
+
     return 0;
 }
 

@@ -37,8 +37,10 @@ struct AtspiEventValue
 class AtspiConnection : private juce::AsyncUpdater
 {
 public:
-    // Called once the accessibility bus is connected, to publish the objects on it.
-    explicit AtspiConnection (std::function<void (sd_bus*)> publishObjects);
+    // publishObjects: called once the accessibility bus is connected, to publish the objects on it.
+    // embedded: called once the registry has taken the application in, so that what happened
+    // before (the window's activation at start) can be told.
+    AtspiConnection (std::function<void (sd_bus*)> publishObjects, std::function<void()> embedded);
     ~AtspiConnection() override;
 
     bool isConnected() const noexcept { return a11yBus != nullptr && embedded; }
@@ -59,6 +61,7 @@ public:
 
 private:
     std::function<void (sd_bus*)> publish;
+    std::function<void()> whenEmbedded;
     sd_bus* sessionBus = nullptr;
     sd_bus* a11yBus = nullptr;
     std::string ownName;

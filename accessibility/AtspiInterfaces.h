@@ -8,10 +8,10 @@ struct sd_bus_message;
 namespace velmora::accessibility
 {
 // Publishes AT-SPI's interfaces for every object of the tree on the bus: Accessible, Application
-// and Component (AtspiAccessible.cpp), and Action, Value and Text for the controls that have them
-// (AtspiControls.cpp). Each interface is a fallback under the objects' common path prefix, so an
-// object is found by its path when a call arrives, never registered one by one. A path whose
-// object is gone, or an interface the object lacks, is answered with D-Bus's UnknownObject.
+// and Component (AtspiAccessible.cpp), Action, Value and Text for the controls that have them
+// (AtspiControls.cpp), and Selection for lists (AtspiSelection.cpp). Each interface is a fallback under the
+// objects' common path prefix, so an object is found by its path when a call arrives, never registered one by
+// one. A path whose object is gone, or an interface the object lacks, is answered with D-Bus's UnknownObject.
 void publishInterfaces (sd_bus* bus, AccessibleTree& tree);
 
 namespace detail
@@ -25,5 +25,6 @@ juce::AccessibilityHandler* controlOf (void* found);
 // Whether a control can be acted on now: showing and not behind a modal dialog.
 bool isReachable (const juce::AccessibilityHandler& handler);
 void publishControlInterfaces (sd_bus* bus);
+void publishSelectionInterface (sd_bus* bus);
 } // namespace detail
 } // namespace velmora::accessibility
