@@ -3,6 +3,7 @@
 #include "OldSchoolLook.h"
 #include "DataSetLoading.h"
 #include "DroppedFolder.h"
+#include "DialogFocus.h"
 #include "FocusMark.h"
 #include "PanelCommands.h"
 #include "StatusLine.h"
@@ -110,6 +111,7 @@ CMBComponent::CMBComponent()
     }
 
     focusMark = std::make_unique<FocusMark> (*this, keyboardControls);
+    dialogFocus = std::make_unique<DialogFocus>();
     commands = std::make_unique<PanelCommands> (*this, keyboardControls, *focusMark);
     takeAway = std::make_unique<ExportAndRecord> (*this, *spectrumCanvas, commands->getCommandManager());
     spectrumCanvas->showMenu = [this] { takeAway->showMenu (false); };
@@ -138,6 +140,7 @@ CMBComponent::~CMBComponent()
     takeAway.reset(); // a running recording is completed under its name
     commands.reset();
     focusMark.reset();
+    dialogFocus.reset();
     bandLowerThumb.reset(); // they listen to the band slider
     bandUpperThumb.reset();
 

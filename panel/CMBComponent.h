@@ -13,6 +13,7 @@
 
 namespace velmora
 {
+class DialogFocus;
 class FocusMark;
 class PanelCommands;
 
@@ -102,6 +103,7 @@ private:
     std::unique_ptr<BandThumb> bandUpperThumb;
     SliderKeys sliderKeys;
     std::unique_ptr<FocusMark> focusMark;
+    std::unique_ptr<DialogFocus> dialogFocus;
     std::unique_ptr<PanelCommands> commands;
     std::unique_ptr<ExportAndRecord> takeAway;
 

@@ -60,6 +60,9 @@ void ExportAndRecord::exportPlayingLoop()
     question.addComboBox ("rate", { "5996 Hz, as played", "44100 Hz", "48000 Hz" }, "Sample rate:");
     question.addButton ("Export...", 1, juce::KeyPress (juce::KeyPress::returnKey));
     question.addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    // The alert draws the two labels itself; a screen reader has them as the fields' names.
+    question.getTextEditor ("loops")->setTitle ("Times over (1 to 200)");
+    question.getComboBoxComponent ("rate")->setTitle ("Sample rate");
 
     // Typing goes straight into the number, replacing it.
     juce::Component::SafePointer<juce::TextEditor> loops (question.getTextEditor ("loops"));

@@ -1,0 +1,25 @@
+#include "DialogFocus.h"
+
+namespace velmora
+{
+DialogFocus::DialogFocus()
+{
+    juce::Desktop::getInstance().addFocusChangeListener (this);
+}
+
+DialogFocus::~DialogFocus()
+{
+    juce::Desktop::getInstance().removeFocusChangeListener (this);
+}
+
+void DialogFocus::globalFocusChanged (juce::Component* focused)
+{
+    // Only a modal window holding the focus itself; the main window keeps its own first Tab.
+    if (focused == nullptr || focused->getParentComponent() != nullptr || ! focused->isCurrentlyModal (false))
+        return;
+
+    if (auto traverser = focused->createKeyboardFocusTraverser())
+        if (auto* first = traverser->getDefaultComponent (focused); first != nullptr && first != focused)
+            first->grabKeyboardFocus();
+}
+} // namespace velmora
