@@ -11,7 +11,7 @@ packages=(
     pulseaudio pulseaudio-utils libasound2-plugins
     libx11-dev libxext-dev libxcursor-dev libxinerama-dev libxrandr-dev libxrender-dev fonts-dejavu-core fontconfig-config
     dpkg-dev file appstream patch
-    libsystemd-dev libatspi2.0-dev dbus at-spi2-core python3-pyatspi
+    libsystemd-dev libatspi2.0-dev dbus at-spi2-core python3-pyatspi orca
 )
 
 missing=()

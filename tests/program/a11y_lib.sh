@@ -48,3 +48,62 @@ stop_accessibility_bus()
 }
 
 a11y() { timeout 60 /usr/bin/python3 "$atspi" "$@"; }
+
+# Starts Orca, the screen reader, with what it says written to $work/orca.log, and waits until
+# it is on. Sets orca_pid. Orca runs once per user: where one already runs (a desktop's screen
+# reader), the test cannot start its own without ending the user's, and is skipped (status 77).
+start_orca()
+{
+    if pgrep -u "$(id -u)" -x orca >/dev/null; then
+        echo "SKIP: Orca already runs for this user; this test needs one of its own"
+        exit 77
+    fi
+    /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/../tools/orca_speech.py" "$work/orca.log" \
+        >"$work/orca.out" 2>&1 &
+    orca_pid=$!
+    trap 'kill "$orca_pid" 2>/dev/null; end_scratch_folder' EXIT
+    heard_from=0
+    wait_for_output "$work/orca.log" "EVENT MANAGER: Activated" 600 || { cat "$work/orca.out"; fail "Orca did not start"; }
+}
+
+# What Orca has spoken since the last press, a line for each utterance.
+spoken()
+{
+    tail -n +$((heard_from + 1)) "$work/orca.log" 2>/dev/null |
+        sed -n -e "s/.*SPEECH OUTPUT: '\(.*\)'{.*/\1/p" -e "s/.*SPEECH OUTPUT: '\(.*\)' *$/\1/p"
+}
+
+# Presses keys in the focused window, and listens from here on.
+press() # xdotool key names
+{
+    heard_from=$(wc -l <"$work/orca.log")
+    xdotool key "$@"
+}
+
+# Waits until Orca has said something matching the pattern since the last press.
+hear() # extended regex [seconds]
+{
+    for _ in $(seq $((${2:-20} * 10))); do
+        spoken | grep -qE -- "$1" && return 0
+        sleep 0.1
+    done
+    echo "Orca's last words (those since the last key after the '>'):"
+    (heard_from=0 spoken | head -n -"$(spoken | wc -l)" | tail -12 | sed 's/^/    /'
+     spoken | sed 's/^/  > /')
+    fail "Orca did not say /$1/"
+}
+
+# Tabs on (at most ten times) until Orca announces the control matching the pattern.
+tab_to() # extended regex
+{
+    for _ in $(seq 10); do
+        press Tab
+        for _ in $(seq 50); do
+            [ -n "$(spoken)" ] && break
+            sleep 0.1
+        done
+        sleep 0.3 # the rest of the announcement
+        spoken | grep -qE -- "$1" && return 0
+    done
+    fail "ten Tabs and Orca never said /$1/"
+}
