@@ -151,12 +151,7 @@ int getChildAtIndex (sd_bus_message* call, void* found, sd_bus_error* error)
     if (index < 0 || (size_t) index >= children.size())
         return sd_bus_error_set (error, SD_BUS_ERROR_INVALID_ARGS, "no child at that index");
 
-    sd_bus_message* reply = nullptr;
-    int r = sd_bus_message_new_method_return (call, &reply);
-    r = r < 0 ? r : detail::appendReference (reply, detail::tree().pathOf (*children[(size_t) index]));
-    r = r < 0 ? r : sd_bus_send (nullptr, reply, nullptr);
-    sd_bus_message_unref (reply);
-    return r;
+    return detail::replyWithReference (call, detail::tree().pathOf (*children[(size_t) index]));
 }
 
 int getChildren (sd_bus_message* call, void* found, sd_bus_error*)
@@ -225,12 +220,7 @@ int getAttributes (sd_bus_message* call, void* found, sd_bus_error*)
 
 int getApplication (sd_bus_message* call, void*, sd_bus_error*)
 {
-    sd_bus_message* reply = nullptr;
-    int r = sd_bus_message_new_method_return (call, &reply);
-    r = r < 0 ? r : detail::appendReference (reply, AccessibleTree::rootPath);
-    r = r < 0 ? r : sd_bus_send (nullptr, reply, nullptr);
-    sd_bus_message_unref (reply);
-    return r;
+    return detail::replyWithReference (call, AccessibleTree::rootPath);
 }
 
 int getInterfaces (sd_bus_message* call, void* found, sd_bus_error*)
@@ -423,17 +413,7 @@ int getAccessibleAtPoint (sd_bus_message* call, void* found, sd_bus_error*)
                  extentsIn (*handler, coordinates).getPosition();
 
     auto* hit = handler->getChildAt (juce::Desktop::getInstance().getDisplays().physicalToLogical (point));
-    sd_bus_message* reply = nullptr;
-    int r = sd_bus_message_new_method_return (call, &reply);
-
-    if (hit != nullptr)
-        r = r < 0 ? r : detail::appendReference (reply, detail::tree().pathOf (*hit));
-    else
-        r = r < 0 ? r : sd_bus_message_append (reply, "(so)", "", AccessibleTree::nullPath);
-
-    r = r < 0 ? r : sd_bus_send (nullptr, reply, nullptr);
-    sd_bus_message_unref (reply);
-    return r;
+    return detail::replyWithReference (call, hit != nullptr ? detail::tree().pathOf (*hit) : std::string());
 }
 
 int getLayer (sd_bus_message* call, void* found, sd_bus_error*)
@@ -518,6 +498,21 @@ int appendReference (sd_bus_message* message, const std::string& path)
     const char* name = nullptr;
     sd_bus_get_unique_name (sd_bus_message_get_bus (message), &name);
     return sd_bus_message_append (message, "(so)", name != nullptr ? name : "", path.c_str());
+}
+
+int replyWithReference (sd_bus_message* call, const std::string& path)
+{
+    sd_bus_message* reply = nullptr;
+    int r = sd_bus_message_new_method_return (call, &reply);
+
+    if (path.empty())
+        r = r < 0 ? r : sd_bus_message_append (reply, "(so)", "", AccessibleTree::nullPath);
+    else
+        r = r < 0 ? r : appendReference (reply, path);
+
+    r = r < 0 ? r : sd_bus_send (nullptr, reply, nullptr);
+    sd_bus_message_unref (reply);
+    return r;
 }
 
 juce::AccessibilityHandler* controlOf (void* found)

@@ -20,6 +20,8 @@ namespace detail
 AccessibleTree& tree();
 // Appends an object reference, "(so)": this connection's name and the object's path.
 int appendReference (sd_bus_message* message, const std::string& path);
+// Replies to a call with one object reference; the empty path gives AT-SPI's null object.
+int replyWithReference (sd_bus_message* call, const std::string& path);
 // The control a call addresses, found by the fallbacks' lookup; null for other objects.
 juce::AccessibilityHandler* controlOf (void* found);
 // Whether a control can be acted on now: showing and not behind a modal dialog.

@@ -37,7 +37,8 @@ std::vector<juce::AccessibilityHandler*> selectedChildren (void* found)
 }
 
 // The child a call names by its index among the list's children (or its selected ones).
-juce::AccessibilityHandler* childAt (sd_bus_message* call, const std::vector<juce::AccessibilityHandler*>& children)
+juce::AccessibilityHandler* childAt (sd_bus_message* call,
+                                     const std::vector<juce::AccessibilityHandler*>& children)
 {
     int32_t index = -1;
 
@@ -60,12 +61,7 @@ int getSelectedChild (sd_bus_message* call, void* found, sd_bus_error* error)
     if (child == nullptr)
         return sd_bus_error_set (error, SD_BUS_ERROR_INVALID_ARGS, "no selected child at that index");
 
-    sd_bus_message* reply = nullptr;
-    int r = sd_bus_message_new_method_return (call, &reply);
-    r = r < 0 ? r : detail::appendReference (reply, detail::tree().pathOf (*child));
-    r = r < 0 ? r : sd_bus_send (nullptr, reply, nullptr);
-    sd_bus_message_unref (reply);
-    return r;
+    return detail::replyWithReference (call, detail::tree().pathOf (*child));
 }
 
 int isChildSelected (sd_bus_message* call, void* found, sd_bus_error*)
@@ -82,7 +78,8 @@ int selectChild (sd_bus_message* call, void* found, sd_bus_error*)
     if (child == nullptr || ! detail::isReachable (*child))
         return sd_bus_reply_method_return (call, "b", 0);
 
-    return sd_bus_reply_method_return (call, "b", child->getActions().invoke (juce::AccessibilityActionType::focus));
+    return sd_bus_reply_method_return (call, "b",
+                                       child->getActions().invoke (juce::AccessibilityActionType::focus));
 }
 
 // JUCE's lists offer no way to clear or widen a selection from outside: the answer is "not done".
