@@ -30,15 +30,25 @@ cleanup()
 trap cleanup EXIT
 
 # Xvfb takes the first free display number itself and reports it, so parallel tests never race
-# for one.
-exec {display_fd}>"$scratch/display"
-Xvfb -displayfd "$display_fd" -screen 0 1280x1024x24 -nolisten tcp >"$scratch/xvfb.log" 2>&1 &
-xvfb_pid=$!
-exec {display_fd}>&-
-for _ in $(seq 100); do
-    [ -s "$scratch/display" ] && break
-    kill -0 "$xvfb_pid" 2>/dev/null || break
-    sleep 0.05
+# for one. On a busy machine its keymap compiler can fail now and then: it is started again.
+start_xvfb()
+{
+    : >"$scratch/display"
+    exec {display_fd}>"$scratch/display"
+    Xvfb -displayfd "$display_fd" -screen 0 1280x1024x24 -nolisten tcp >"$scratch/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    exec {display_fd}>&-
+    for _ in $(seq 100); do
+        [ -s "$scratch/display" ] && return 0
+        kill -0 "$xvfb_pid" 2>/dev/null || break
+        sleep 0.05
+    done
+    kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+    xvfb_pid=""
+    return 1
+}
+for _ in 1 2 3; do
+    start_xvfb && break
 done
 [ -s "$scratch/display" ] || { cat "$scratch/xvfb.log"; echo "FAIL: the test's Xvfb did not start"; exit 1; }
 export DISPLAY=":$(head -1 "$scratch/display")"
