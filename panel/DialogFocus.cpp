@@ -14,8 +14,10 @@ DialogFocus::~DialogFocus()
 
 void DialogFocus::globalFocusChanged (juce::Component* focused)
 {
-    // Only a modal window holding the focus itself; the main window keeps its own first Tab.
-    if (focused == nullptr || focused->getParentComponent() != nullptr || ! focused->isCurrentlyModal (false))
+    // Only a modal dialog window holding the focus itself: the main window keeps its own first
+    // Tab, and a popup menu (modal too, but no TopLevelWindow) its own keys.
+    if (dynamic_cast<juce::TopLevelWindow*> (focused) == nullptr ||
+        focused->getParentComponent() != nullptr || ! focused->isCurrentlyModal (false))
         return;
 
     if (auto traverser = focused->createKeyboardFocusTraverser())
