@@ -286,6 +286,48 @@ TEST_F (PanelTest, BackgroundIsDeepBlueAndControlsStayPutWhenThePanelGrows)
     EXPECT_EQ (pixelAt (990, 590), 0xff003650u);
 }
 
+// The rows of a label's drawing that hold ink, as runs of adjacent rows: one run for each line
+// of text that is drawn whole.
+std::vector<juce::Range<int>> inkedRows (juce::Label& label)
+{
+    const auto image = label.createComponentSnapshot (label.getLocalBounds(), false, 1.0f);
+    std::vector<juce::Range<int>> runs;
+
+    for (int y = 0; y < image.getHeight(); ++y)
+    {
+        bool inked = false;
+
+        for (int x = 0; x < image.getWidth() && ! inked; ++x)
+            inked = image.getPixelAt (x, y).getAlpha() > 128;
+
+        if (inked && ! runs.empty() && runs.back().getEnd() == y)
+            runs.back().setEnd (y + 1);
+        else if (inked)
+            runs.emplace_back (y, y + 1);
+    }
+
+    return runs;
+}
+
+TEST_F (PanelTest, EveryLabelShowsEachOfItsLinesWholeAndInsideItsBounds)
+{
+    for (auto* child : panel->getChildren())
+    {
+        auto* label = dynamic_cast<juce::Label*> (child);
+
+        if (label == nullptr || label->getText().trim().isEmpty())
+            continue;
+
+        SCOPED_TRACE (label->getText().toStdString());
+        const auto lines = juce::StringArray::fromLines (label->getText()).size();
+        const auto runs = inkedRows (*label);
+
+        ASSERT_EQ ((int) runs.size(), lines);
+        EXPECT_GT (runs.front().getStart(), 0) << "the top line is cut";
+        EXPECT_LT (runs.back().getEnd(), label->getHeight()) << "the bottom line is cut";
+    }
+}
+
 TEST_F (PanelTest, TransformsLiveAsLongAsThePanel)
 {
     EXPECT_TRUE (transformsAllocated());
