@@ -30,7 +30,8 @@ using render::quotedWord;
 // that reads like an option.
 const std::pair<const char*, int> optionsWithValues[] = {
     { "-o", 1 },       { "--output", 1 }, { "--seconds", 1 },    { "--loops", 1 }, { "--file-number", 1 },
-    { "--blend", 1 },  { "--band", 2 },   { "--peak-width", 1 }, { "--gain", 1 },  { "--score", 1 },
+    { "--blend", 1 },  { "--band", 2 },   { "--peak-width", 1 }, { "--gain", 1 },  { "--master", 1 },
+    { "--score", 1 },
     { "--format", 1 }, { "--rate", 1 },
 };
 
@@ -168,7 +169,7 @@ RenderOptions parse (const std::vector<std::string>& given)
             band = controlMove (word, render::MoveKind::band);
         else if (word == "--peak-width")
             peakWidth = controlMove (word, render::MoveKind::peakWidth);
-        else if (word == "--gain")
+        else if (word == "--master" || word == "--gain")
             gain = controlMove (word, render::MoveKind::gain);
         else if (word == "--score")
             options.scoreFile = args.nameOf (word);
@@ -358,8 +359,8 @@ std::string renderHelp()
 
 Writes to OUT what the window plays after FOLDER is loaded, from the loop's start, without a window
 or a sound device. With no control options that is the sound after a load with nothing touched
-(gain 0.5). Each control option acts as that control moved once after the load, in this order:
---file-number, --blend, --band (each thumb that changes moves once), --peak-width, --gain.
+(master 0.5). Each control option acts as that control moved once after the load, in this order:
+--file-number, --blend, --band (each thumb that changes moves once), --peak-width, --master.
 The analysis lines of the load go to standard output, as in the window.
 
   -o, --output OUT     the audio file to write; it appears only when complete, with the
@@ -373,10 +374,10 @@ The analysis lines of the load go to standard output, as in the window.
   --blend P            the "omega baryon" blend position, 0 (min) to 2 (max)
   --band LOW HIGH      the band-pass filter, in Hz, 40 to 2999
   --peak-width F       the peak bandwidth factor, 0.01 (small) to 1 (large)
-  --gain G             the master gain, 0 to 1
+  --master G           the master gain, 0 to 1 (--gain G is the same)
   --score FILE         timed moves, one a line: "<seconds> <control> <value>", where control
-                       is gain, blend, file-number, band (two values), band-low, band-high or
-                       peak-width; "#" starts a comment. Each move is heard from the first
+                       is master (or gain), blend, file-number, band (two values), band-low,
+                       band-high or peak-width; "#" starts a comment. Each move is heard from the first
                        1024-frame buffer that starts at or after its time, as in the window.
                        FILE may be "-" (standard input), a FIFO or <(command)
   --format F           wav16, wav24, wav32f, flac (24 bits) or flac16; by default flac for a

@@ -49,6 +49,13 @@ run render "$data" -o "$long" --blend 1e-320 --quiet
 [ "$CODE" -eq 0 ] && [ -f "$long" ] && [ ! -s err.txt ] || fail "--blend 1e-320 into a 255-byte name: $CODE, $(cat err.txt)"
 echo "--blend 1e-320 into a 255-byte name: written"
 
+# The window's word for the loudness and the older one name the same move.
+run render "$data" -o master.wav --master 0.3 --quiet
+run render "$data" -o gain.wav --gain 0.3 --quiet
+run render "$data" -o untouched.wav --quiet
+cmp -s master.wav gain.wav && ! cmp -s master.wav untouched.wav || fail "--master 0.3 is not what --gain 0.3 writes"
+echo "--master 0.3: the same file as --gain 0.3"
+
 # Without --quiet the analysis lines come out, exactly as the window prints them after a load.
 run render "$data" -o loud.wav
 [ "$CODE" -eq 0 ] && [ "$(grep -c ' peak number ' out.txt)" -gt 15 ] && grep -q '^file 14 min number' out.txt ||
@@ -79,6 +86,7 @@ velmora render: "empty" holds none of the data files conf1_min.dat ... conf5_max
 velmora render: one data folder, not 2: "more" is one too many|render "$data" more -o out.wav
 velmora render: no output file: give -o OUT|render "$data"
 velmora render: --gain must be a number from 0 to 1|render "$data" -o out.wav --gain 1.5
+velmora render: --master must be a number from 0 to 1|render "$data" -o out.wav --master -0.5
 velmora render: --gain: "loud" is not a number|render "$data" -o out.wav --gain loud
 velmora render: --gain: "1e999" is not a number|render "$data" -o out.wav --gain 1e999
 velmora render: --blend needs a value|render "$data" -o out.wav --blend
