@@ -18,9 +18,6 @@ public:
     // The keyboard moved the focus: mark the focused control from now on.
     void showFromNowOn();
 
-    // The control the mark is around, or null while none is marked.
-    juce::Component* getMarkedControl() const noexcept { return marked; }
-
     void paint (juce::Graphics& g) const;
 
     // The control in the list that holds the focus itself or through one of its parts, or null.
