@@ -11,15 +11,13 @@
 #   bash bench/screen_reader_cost.sh [VELMORA [SECONDS [RUNS]]]
 #
 # VELMORA defaults to build/app/velmora, SECONDS (each idle interval) to 20, RUNS (each start-up
-# and walk) to 5; each figure is the median of its runs. Needs the accessibility packages that
-# tools/install-deps.sh installs. Runs in a private network namespace and session bus, on a
-# private Xvfb display. Other processes on the machine disturb the figures.
+# and walk) to 5; each figure is the median of its runs (the lower middle one of an even number). Needs the accessibility packages that
+# tools/install-deps.sh installs. Runs as the tests do, with a display, network and home of its
+# own (tests/isolated.sh), in a session bus of its own. Other processes on the machine disturb
+# the figures.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-
-if [ -z "${VELMORA_BENCH_NETNS:-}" ]; then
-    exec unshare -n env VELMORA_BENCH_NETNS=1 bash -c 'ip link set lo up && exec bash "$0" "$@"' "$0" "$@"
-fi
+[ -n "${VELMORA_ISOLATED:-}" ] || exec tests/isolated.sh bash "$PWD/bench/screen_reader_cost.sh" "$@"
 
 velmora=$(realpath "${1:-build/app/velmora}")
 seconds=${2:-20}
@@ -31,20 +29,8 @@ source tests/program/lib.sh
 source tests/program/a11y_lib.sh
 use_private_session_bus "$@"
 use_scratch_folder
-export HOME=$work/home XDG_RUNTIME_DIR=$work/run MESA_SHADER_CACHE_DISABLE=true
-mkdir -p "$HOME" && mkdir -m 700 "$XDG_RUNTIME_DIR"
 
-xvfb_pid=""
-end_all() { [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true; end_scratch_folder; }
-trap end_all EXIT
-exec {display_fd}>"$work/display"
-Xvfb -displayfd "$display_fd" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-exec {display_fd}>&-
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-export DISPLAY=":$(head -1 "$work/display")"
-
-median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+median() { sort -n | awk '{ v[NR] = $1 } END { print v[int ((NR + 1) / 2)] }'; }
 now_ms() { date +%s%3N; }
 
 # Milliseconds from the program's start (in the given environment) to its window on the screen;
