@@ -3,6 +3,7 @@
 #include "OldSchoolLook.h"
 #include "DataSetLoading.h"
 #include "DroppedFolder.h"
+#include "FileBrowserChoice.h"
 #include "FocusMark.h"
 #include "PanelCommands.h"
 #include "StatusLine.h"
@@ -254,7 +255,8 @@ void CMBComponent::buttonClicked (juce::Button* button)
 
         // The browser opens in the folder loaded last, or where it always opened without one.
         juce::File folder;
-        juce::FileChooser chooser ("choose data folder...", rememberedDataFolder(), "*", true);
+        juce::FileChooser chooser ("choose data folder...", rememberedDataFolder(), "*",
+                                   useDesktopFileBrowser());
 
         if (chooser.browseForDirectory())
             folder = chooser.getResult();
