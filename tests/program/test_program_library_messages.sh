@@ -31,7 +31,7 @@ for entry in "${cases[@]}"; do
     pid=$!
     window=$(wait_for_window '^Velmora$') || { cat "$work/err.txt"; fail "$name: no Velmora window"; }
     locate_panel "$window"
-    click_panel 317 322 # Play
+    click_play
     if [ "$sound" = plays ]; then
         for _ in $(seq 100); do
             [ "$(stat -c %s "$work/capture.raw" 2>/dev/null || echo 0)" -gt 0 ] && break
@@ -42,7 +42,7 @@ for entry in "${cases[@]}"; do
         wait_for_output "$work/err.txt" "^Velmora: no audio output device, so Play does nothing$" ||
             { cat "$work/err.txt"; fail "$name: Play did not say why it does nothing"; }
     fi
-    click_panel 397 322 # Stop
+    click_stop
     close_and_expect_clean_exit "$window"
 
     [ "$(cat "$work/out.txt")" = "Outputting on 2 channels" ] ||

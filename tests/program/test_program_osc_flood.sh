@@ -9,12 +9,9 @@ set -euo pipefail
 velmora=$1
 sender=$2
 count=${3:-100000}
-work=$(mktemp -d)
-pid=""
-cleanup() { [ -n "$pid" ] && kill "$pid" 2>/dev/null || true; rm -rf "$work"; }
-trap cleanup EXIT
-export HOME=$work
 source "$(dirname "$0")/lib.sh"
+use_scratch_folder
+export HOME=$work
 
 status_kb() { awk -v key="$1:" '$1 == key { print $2 }' "/proc/$pid/status"; }
 cpu_ms() { awk -v hz="$(getconf CLK_TCK)" '{ print int(($14 + $15) * 1000 / hz) }' "/proc/$pid/stat"; }
@@ -24,10 +21,7 @@ blend_slider_pixels()
 }
 echo_count() { grep -c ' <- f:' "$work/out.txt" || true; }
 
-"$velmora" >"$work/out.txt" 2>"$work/err.txt" &
-pid=$!
-window=$(wait_for_window '^Velmora$') || fail "no Velmora window"
-locate_panel "$window"
+start_velmora
 
 # VmHWM is the peak since start; clearing it (where the kernel lets us) makes it the flood's own.
 rss_before=$(status_kb VmRSS)
@@ -67,8 +61,8 @@ done
 [ -n "$moved" ] || fail "the blend slider did not move after the flood"
 
 # The message thread still answers a click: Load opens the folder browser.
-click_panel 40 322
-dialog=$(wait_for_window '^choose data folder\.\.\.$') || fail "the folder browser did not open after the flood"
+click_load
+dialog=$(wait_for_dialog '^choose data folder\.\.\.$' "the folder browser, after the flood,") || exit 1
 xdotool key --window "$dialog" Escape
 closed=""
 for _ in $(seq 50); do

@@ -18,7 +18,7 @@ for signal in TERM HUP; do
         locate_panel "$window"
 
         if [ "$state" = playing ]; then
-            click_panel 317 322 # Play
+            click_play
             let_play
         fi
 
