@@ -325,8 +325,16 @@ CONF
     # A private runtime folder: the server and its clients meet there, and libpulse never has to
     # invent one (which would draw from rand()). A standalone ALSA configuration: no system hooks.
     export HOME=$work/home XDG_RUNTIME_DIR=$work/run ALSA_CONFIG_PATH=$work/asound.conf JACK_NO_START_SERVER=1
-    unset PULSE_SERVER
-    pulseaudio -n -F "$work/null.pa" --daemonize=no --exit-idle-time=-1 --use-pid-file=no >"$work/pulse.log" 2>&1 &
+    # On a desktop too the stream reaches this server and its sink alone, whatever the desktop's
+    # environment, X display or client.conf name, and JACK keeps to a server that does not run
+    # (as tests/AudioCapture.cpp does, and says why).
+    : >"$work/client.conf"
+    export PULSE_SERVER=unix:$work/run/pulse/native PULSE_CLIENTCONFIG=$work/client.conf
+    export JACK_DEFAULT_SERVER=velmora-tests-no-jack
+    unset PULSE_SINK PULSE_RUNTIME_PATH PULSE_STATE_PATH PIPEWIRE_REMOTE
+    # Off any session bus, where a desktop's PulseAudio would hold the name this one gives up for.
+    DBUS_SESSION_BUS_ADDRESS=unix:path=$work/no-session-bus \
+        pulseaudio -n -F "$work/null.pa" --daemonize=no --exit-idle-time=-1 --use-pid-file=no >"$work/pulse.log" 2>&1 &
     pulse_pid=$!
     for _ in $(seq 100); do
         timeout 5 pactl info >/dev/null 2>&1 && return 0
