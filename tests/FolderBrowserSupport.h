@@ -6,6 +6,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <sys/types.h>
 #include <unistd.h>
@@ -57,28 +58,50 @@ public:
     bool isOver() const noexcept { return answered || foreign.isNotEmpty(); }
 
 private:
-    // Ends a child of this process that is a desktop file browser, and returns its name.
+    // Ends a child of this process that is a desktop file browser, with whatever it started (its
+    // output pipe stays open while any of them lives), and returns its name.
     static juce::String endDesktopBrowser()
     {
+        struct Process
+        {
+            long pid, parent;
+            std::string name;
+        };
+
+        std::vector<Process> processes;
+
         for (const auto& entry :
              juce::RangedDirectoryIterator (juce::File ("/proc"), false, "*", juce::File::findDirectories))
         {
             if (! entry.getFile().getFileName().containsOnly ("0123456789"))
                 continue;
 
+            // pid (name) state ppid: the names looked for hold no spaces.
             std::ifstream stat (entry.getFile().getChildFile ("stat").getFullPathName().toStdString());
-            std::string pid, name, state;
-            long parent = 0;
+            Process p;
+            std::string state;
 
-            // pid (name) state ppid: the names of zenity and kdialog hold no spaces.
-            if (! (stat >> pid >> name >> state >> parent) || parent != (long) getpid())
+            if (stat >> p.pid >> p.name >> state >> p.parent)
+                processes.push_back (p);
+        }
+
+        for (const auto& browser : processes)
+        {
+            if (browser.parent != (long) getpid() ||
+                (browser.name != "(zenity)" && browser.name != "(kdialog)"))
                 continue;
 
-            if (name == "(zenity)" || name == "(kdialog)")
-            {
-                kill ((pid_t) std::stol (pid), SIGTERM);
-                return juce::String (name).removeCharacters ("()");
-            }
+            std::vector<long> ending { browser.pid };
+
+            for (size_t i = 0; i < ending.size(); ++i)
+                for (const auto& p : processes)
+                    if (p.parent == ending[i])
+                        ending.push_back (p.pid);
+
+            for (const auto pid : ending)
+                kill ((pid_t) pid, SIGTERM);
+
+            return juce::String (browser.name).removeCharacters ("()");
         }
 
         return {};
