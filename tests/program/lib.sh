@@ -80,10 +80,8 @@ click_load() { click_control load; }
 click_play() { click_control play; }
 click_stop() { click_control stop; }
 
-# The old-school look insets a linear slider's track by 8 pixels at each end, and a click anywhere
-# on it snaps the value to the mouse.
-
-# Clicks a vertical slider at local row $2, halfway across.
+# Clicks a vertical slider at local row $2, halfway across. The old-school look insets a linear
+# slider's track by 8 pixels at each end, and a click anywhere on it snaps the value to the mouse.
 click_slider_row() { click_control "$1" "" "$2"; } # part row
 
 # Clicks the master where its track gives 0.7 (y 94 of the panel, 0.697 up the track from y 200
@@ -178,9 +176,9 @@ screen_pixels() { import -window root -crop "$1" +repage -depth 8 txt:- 2>/dev/n
 screen_colours() { import -window root -crop "$1" +repage -depth 8 png:- 2>/dev/null | identify -format %k png:- 2>/dev/null || echo 0; }
 
 # Waits until a dialog of the program is up and drawn, and prints its id (for $(...): a failure's
-# message goes to standard error). It must be the program's
-# own window: a desktop file browser (zenity or kdialog, which JUCE starts in place of its own
-# where one is installed) cannot be answered here, so the test stops at once and says so.
+# message goes to standard error). It must be the program's own window: a desktop file browser
+# (zenity or kdialog, which JUCE starts in place of its own where one is installed) cannot be
+# answered here, so the test stops at once and says so.
 wait_for_dialog() # title regex, what it is
 {
     local id owner
