@@ -20,8 +20,8 @@ bool useDesktopFileBrowser()
     {
         named = true;
         std::fprintf (stderr,
-                      "Velmora: VELMORA_FILE_BROWSER is \"%s\", neither builtin nor desktop; the desktop's "
-                      "browser opens\n",
+                      "Velmora: VELMORA_FILE_BROWSER is \"%s\", neither builtin nor desktop; taken as "
+                      "desktop\n",
                       value);
         std::fflush (stderr);
     }

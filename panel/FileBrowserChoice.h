@@ -6,6 +6,6 @@
 namespace velmora
 {
 // For juce::FileChooser's last argument: false when VELMORA_FILE_BROWSER is "builtin". Any value
-// other than "builtin" or "desktop" is named on standard error once, and the desktop's is used.
+// other than "builtin" or "desktop" is named on standard error once, and taken as "desktop".
 bool useDesktopFileBrowser();
 } // namespace velmora

@@ -2,7 +2,8 @@
 # Load, then cancel the folder browser with Escape: the status line shows "loading data
 # files..." while the browser is up and reads as before once it is gone. Then a real load
 # from the same running program. The program is started from an unrelated, empty working
-# folder, so nothing it does may depend on where it was started.
+# folder, so nothing it does may depend on where it was started. Last, a browser choice that
+# names neither browser is named once on standard error, and Load still opens one.
 set -euo pipefail
 velmora=$(realpath "$1")
 examples=$(realpath "$2")
@@ -69,5 +70,30 @@ echo "load: $(grep -c ' peak number ' "$work/out.txt") peak lines"
 [ "$(ls -A "$work/elsewhere")" = "" ] || fail "the program wrote into its working folder: $(ls -A "$work/elsewhere")"
 [ -n "${VELMORA_SCREENSHOT:-}" ] && import -window root "$VELMORA_SCREENSHOT"
 
+close_and_expect_clean_exit "$window"
+
+# A browser choice that names neither browser is named once on standard error and taken as the
+# desktop's: Load opens that where one is installed, and the built-in browser where none is.
+# Either is cancelled here, the desktop's by ending it, which the program takes as Cancel.
+export VELMORA_FILE_BROWSER=sideways
+start_velmora
+export VELMORA_FILE_BROWSER=builtin
+for round in 1 2; do
+    click_load
+    browser=$(wait_for_window '^choose data folder\.\.\.$') || fail "Load opened no browser ($round)"
+    owner=$(xdotool getwindowpid "$browser" 2>/dev/null || true)
+    if [ "$owner" = "$pid" ]; then
+        opened="the built-in browser"
+        timeout 10 xdotool windowfocus --sync "$browser" key Escape || true
+    else
+        opened="the desktop's, $(ps -o comm= -p "$owner" 2>/dev/null || true)"
+        kill "$owner"
+    fi
+    wait_for_window_gone "$browser" || fail "the browser did not close ($round)"
+done
+[ "$(grep -c VELMORA_FILE_BROWSER "$work/err.txt")" -eq 1 ] &&
+    grep -q '^Velmora: VELMORA_FILE_BROWSER is "sideways", neither builtin nor desktop; taken as desktop$' "$work/err.txt" ||
+    { cat "$work/err.txt"; fail "standard error does not name the unknown browser choice once"; }
+echo "unknown browser choice: named once; Load opened $opened"
 close_and_expect_clean_exit "$window"
 echo "PASS"
