@@ -45,7 +45,7 @@ start_velmora() # [arguments]
 {
     "$velmora" "$@" >"$work/out.txt" 2>"$work/err.txt" &
     pid=$!
-    window=$(wait_for_window '^Velmora$') || fail "no Velmora window"
+    window=$(wait_for_window '^Velmora$') || { cat "$work/err.txt"; fail "no Velmora window"; }
     locate_panel "$window"
 }
 

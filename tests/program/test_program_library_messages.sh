@@ -27,10 +27,7 @@ for entry in "${cases[@]}"; do
     export ALSA_CONFIG_PATH=$configuration VELMORA_AUDIO_DEBUG=$debug
     rm -f "$work/capture.raw"
 
-    "$velmora" >"$work/out.txt" 2>"$work/err.txt" &
-    pid=$!
-    window=$(wait_for_window '^Velmora$') || { cat "$work/err.txt"; fail "$name: no Velmora window"; }
-    locate_panel "$window"
+    start_velmora
     click_play
     if [ "$sound" = plays ]; then
         for _ in $(seq 100); do

@@ -25,10 +25,7 @@ for entry in "${cases[@]}"; do
     [ "$configuration" = absent ] || printf '%s\n' "$configuration" >"$work/asound.conf"
     export ALSA_CONFIG_PATH=$work/asound.conf
 
-    "$velmora" >"$work/out.txt" 2>"$work/err.txt" &
-    pid=$!
-    window=$(wait_for_window '^Velmora$') || { cat "$work/err.txt"; fail "$name: no Velmora window"; }
-    locate_panel "$window"
+    start_velmora
     grep -q "^Outputting on 2 channels$" "$work/out.txt" || fail "$name: the set-up line is missing"
     grep -q "^Velmora: no audio output device; there will be no sound$" "$work/err.txt" ||
         { cat "$work/err.txt"; fail "$name: the program did not say that it has no sound output"; }

@@ -16,10 +16,7 @@ folder=$HOME/Music/Velmora
 
 start_recording() # -> sets window
 {
-    "$velmora" "$data" >"$work/out.txt" 2>"$work/err.txt" &
-    pid=$!
-    window=$(wait_for_window '^Velmora$') || fail "no Velmora window"
-    locate_panel "$window"
+    start_velmora "$data"
     wait_for_output "$work/out.txt" "^file 14 " || { cat "$work/err.txt"; fail "no analysis lines"; }
     click_play
     let_play
