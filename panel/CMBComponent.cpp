@@ -4,6 +4,7 @@
 #include "DataSetLoading.h"
 #include "DroppedFolder.h"
 #include "DialogFocus.h"
+#include "FileBrowserChoice.h"
 #include "FocusMark.h"
 #include "PanelCommands.h"
 #include "StatusLine.h"
@@ -257,7 +258,8 @@ void CMBComponent::buttonClicked (juce::Button* button)
 
         // The browser opens in the folder loaded last, or where it always opened without one.
         juce::File folder;
-        juce::FileChooser chooser ("choose data folder...", rememberedDataFolder(), "*", true);
+        juce::FileChooser chooser ("choose data folder...", rememberedDataFolder(), "*",
+                                   useDesktopFileBrowser());
 
         if (chooser.browseForDirectory())
             folder = chooser.getResult();

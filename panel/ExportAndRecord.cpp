@@ -1,5 +1,6 @@
 #include "ExportAndRecord.h"
 
+#include "FileBrowserChoice.h"
 #include "PanelCommands.h"
 #include "render/Export.h"
 
@@ -84,7 +85,8 @@ void ExportAndRecord::exportPlayingLoop()
 
     exportFolder().createDirectory();
     juce::FileChooser chooser ("Export the playing loop as...",
-                               exportFolder().getChildFile ("velmora-loop.wav"), "*.wav;*.flac", true);
+                               exportFolder().getChildFile ("velmora-loop.wav"), "*.wav;*.flac",
+                               useDesktopFileBrowser());
 
     if (! chooser.browseForFileToSave (true))
         return;

@@ -18,6 +18,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+extern char** environ;
+
 namespace velmora::audiotest
 {
 namespace
@@ -41,9 +43,11 @@ std::string findProgram (const std::string& name)
     return name;
 }
 
-// Starts a program as a child with its output sent to logFile. The child dies with this
-// thread, so a crashed test leaves no server behind.
-pid_t startChild (const std::vector<std::string>& args, const std::string& logFile)
+// Starts a program as a child with its output sent to logFile, in this process's environment
+// with the given NAME=value entries put over it. The child dies with this thread, so a crashed
+// test leaves no server behind.
+pid_t startChild (const std::vector<std::string>& args, const std::string& logFile,
+                  const std::vector<std::string>& environmentOver = {})
 {
     const auto program = findProgram (args[0]);
     std::vector<char*> argv;
@@ -52,6 +56,28 @@ pid_t startChild (const std::vector<std::string>& args, const std::string& logFi
         argv.push_back (const_cast<char*> (a.c_str()));
 
     argv.push_back (nullptr);
+
+    std::vector<std::string> environment (environmentOver);
+
+    for (char** e = environ; *e != nullptr; ++e)
+    {
+        const std::string entry (*e);
+        const auto name = entry.substr (0, entry.find ('=') + 1);
+        bool replaced = false;
+
+        for (const auto& over : environmentOver)
+            replaced = replaced || over.compare (0, name.size(), name) == 0;
+
+        if (! replaced)
+            environment.push_back (entry);
+    }
+
+    std::vector<char*> envp;
+
+    for (auto& e : environment)
+        envp.push_back (e.data());
+
+    envp.push_back (nullptr);
 
     const pid_t pid = fork();
 
@@ -66,7 +92,7 @@ pid_t startChild (const std::vector<std::string>& args, const std::string& logFi
             dup2 (log, 2);
         }
 
-        execv (program.c_str(), argv.data());
+        execve (program.c_str(), argv.data(), envp.data());
         _exit (127);
     }
 
@@ -150,12 +176,27 @@ RecordingDevice::RecordingDevice()
     chmod (scratch.file ("run").c_str(), 0700);
     setenv ("HOME", scratch.file ("home").c_str(), 1);
     setenv ("XDG_RUNTIME_DIR", scratch.file ("run").c_str(), 1);
-    unsetenv ("PULSE_SERVER");
+
+    // On a desktop the stream must still reach this server and its sink alone: a sound server's
+    // address in the environment, on the X display or in client.conf would take it elsewhere (to
+    // the speakers, at the card's rate), and a sink or runtime folder named for the desktop's
+    // server would fail here. JACK keeps to a server that does not run, as on a bare machine.
+    scratch.write ("client.conf", "");
+    setenv ("PULSE_SERVER", ("unix:" + scratch.file ("run") + "/pulse/native").c_str(), 1);
+    setenv ("PULSE_CLIENTCONFIG", scratch.file ("client.conf").c_str(), 1);
+    unsetenv ("PULSE_SINK");
+    unsetenv ("PULSE_RUNTIME_PATH");
+    unsetenv ("PULSE_STATE_PATH");
+    unsetenv ("PIPEWIRE_REMOTE");
+    setenv ("JACK_DEFAULT_SERVER", "velmora-tests-no-jack", 1);
     useAlsaConfiguration (scratch.file ("asound.conf"));
 
+    // The server keeps off the desktop's session bus: a PulseAudio running there holds its name,
+    // and a second server that cannot have it gives up.
     serverPid = startChild ({ "pulseaudio", "-n", "-F", scratch.file ("null.pa"), "--daemonize=no",
                               "--exit-idle-time=-1", "--use-pid-file=no" },
-                            scratch.file ("pulseaudio.log"));
+                            scratch.file ("pulseaudio.log"),
+                            { "DBUS_SESSION_BUS_ADDRESS=unix:path=" + scratch.file ("no-session-bus") });
 
     for (int attempt = 0; attempt < 100 && ! serverReady; ++attempt)
     {
@@ -199,6 +240,13 @@ std::vector<float> RecordingDevice::recording() const
     std::copy (bytes.begin(), bytes.begin() + (std::ptrdiff_t) (samples.size() * sizeof (float)),
                reinterpret_cast<char*> (samples.data()));
     return samples;
+}
+
+size_t RecordingDevice::recordedFrames() const
+{
+    std::error_code missing;
+    const auto bytes = std::filesystem::file_size (scratch.file ("capture.raw"), missing);
+    return missing ? 0 : (size_t) bytes / (2 * sizeof (float));
 }
 
 CapturedOutput::CapturedOutput (int fdToCapture) : fd (fdToCapture)

@@ -43,6 +43,9 @@ public:
     // the device is opened, so this holds the last stream only.
     std::vector<float> recording() const;
 
+    // How many frames the device has received so far.
+    size_t recordedFrames() const;
+
 private:
     ScratchFolder scratch;
     pid_t serverPid = -1;

@@ -106,11 +106,14 @@ protected:
         ::testing::internal::CaptureStdout();
         panel->loadButton->triggerClick();
         const bool handled = runMessageLoopUntil (
-            [&] { return answer.hasAnswered() && panel->statusLabel->getText() != "loading data files..."; },
+            [&] { return answer.isOver() && panel->statusLabel->getText() != "loading data files..."; },
             60000);
         deliverNotifications();
         ::testing::internal::GetCapturedStdout();
 
+        ASSERT_EQ (answer.desktopBrowser(), juce::String())
+            << "Load opened the desktop's file browser, not Velmora's own: set VELMORA_FILE_BROWSER=builtin, "
+               "as tests/isolated.sh does";
         ASSERT_TRUE (handled) << "the folder browser was not answered";
         EXPECT_EQ (answer.browserTitle(), juce::String ("choose data folder..."));
         EXPECT_EQ (statusWhileBrowsing, juce::String ("loading data files..."));

@@ -62,6 +62,9 @@ unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME
 unset DBUS_SESSION_BUS_ADDRESS AT_SPI_BUS_ADDRESS
 mkdir -m 700 "$scratch/run"
 export XDG_RUNTIME_DIR=$scratch/run
+# Velmora's own file browser, which the tests answer, even where the desktop's (zenity or kdialog)
+# is installed and would open in its place.
+export VELMORA_FILE_BROWSER=builtin
 
 # In the background, so that a timeout's signal ends the test and its display at once.
 "$@" &

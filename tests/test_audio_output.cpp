@@ -51,14 +51,14 @@ protected:
 
     void TearDown() override { closeAudio(); }
 
-    // Plays for about ms milliseconds and returns what was recorded. The position the stream
-    // starts from is taken first, so a recording can be checked against the loop.
-    std::vector<float> playFor (int ms, int32_t& start)
+    // Plays until the callback has played at least frames, and returns what was recorded. The
+    // position the stream starts from is taken first, so a recording can be checked against the loop.
+    std::vector<float> playAtLeast (int frames, int32_t& start)
     {
         start = playPosition.load();
         startPlayback();
         EXPECT_NE (outputStream, nullptr);
-        sleepMs (ms);
+        EXPECT_TRUE (waitUntilPlayed (start, frames)) << "the stream did not play " << frames << " frames";
         stopPlayback();
         EXPECT_EQ (outputStream, nullptr);
         return device.recording();
@@ -93,6 +93,21 @@ protected:
         return false;
     }
 
+    // Waits until the device has received at least frames; the time limit is there for a dead
+    // stream, as above.
+    bool waitUntilRecorded (size_t frames) const
+    {
+        for (int waited = 0; waited < 20000; waited += 10)
+        {
+            if (device.recordedFrames() >= frames)
+                return true;
+
+            sleepMs (10);
+        }
+
+        return false;
+    }
+
     static int32_t positionAfter (int32_t start, const std::vector<float>& rec)
     {
         return (int32_t) ((start + (long) rec.size() / 2) % loopLength);
@@ -110,7 +125,7 @@ TEST_F (AudioOutputTest, PlaysTheLoopTimesTheGainOnBothChannelsAndWrapsAtItsEnd)
     playPosition.store (loopLength - 3000); // half a second before the end: the wrap is heard
 
     int32_t start = 0;
-    const auto rec = playFor (1500, start);
+    const auto rec = playAtLeast (3000 + framesPerBuffer, start);
 
     expectLoopFrom (rec, start, 0.5f, loopA);
     EXPECT_GT (rec.size() / 2, 3000u) << "the recording does not reach past the loop's end";
@@ -124,9 +139,9 @@ TEST_F (AudioOutputTest, StopThenPlayResumesAtTheNextSample)
     playPosition.store (12345);
 
     int32_t firstStart = 0, secondStart = 0;
-    const auto first = playFor (800, firstStart);
+    const auto first = playAtLeast (2 * framesPerBuffer, firstStart);
     const auto stoppedAt = playPosition.load();
-    const auto second = playFor (800, secondStart);
+    const auto second = playAtLeast (2 * framesPerBuffer, secondStart);
 
     expectLoopFrom (first, firstStart, 0.5f, loopA);
     EXPECT_EQ (stoppedAt, positionAfter (firstStart, first));
@@ -141,20 +156,21 @@ TEST_F (AudioOutputTest, StopRightAfterPlayEndsThereAndThePlaysGoOnWithoutAGap)
     masterGain.store (0.5f);
     playPosition.store (loopLength - 6000); // the cycles run across the loop's end
 
-    // When each Stop comes: at once, once the first buffer is written (-1), while the device has
-    // just started and freed no space yet, and after it has begun to take buffers. A just-started
-    // device is where Stop used to wait for the device; every stream is checked the same way.
-    const int stopAfterMs[] = { 0, -1, 30, 0, -1, 30, 300, 0, -1, 1200, 0 };
+    // When each Stop comes: at once (0), 30 ms in, while the device has just started and freed no
+    // space yet (a moment, not a state anyone can wait for: Stop once waited for the device
+    // there), and once the callback has played -when buffers (the device has begun to take
+    // them). Every stream is checked the same way.
+    const int stopAfter[] = { 0, -1, 30, 0, -1, 30, -2, 0, -1, -7, 0 };
     size_t framesWritten = 0;
 
-    for (const int when : stopAfterMs)
+    for (const int when : stopAfter)
     {
         const auto start = playPosition.load();
         startPlayback();
         ASSERT_NE (outputStream, nullptr);
 
         if (when < 0)
-            ASSERT_TRUE (waitUntilPlayed (start, framesPerBuffer));
+            ASSERT_TRUE (waitUntilPlayed (start, -when * framesPerBuffer));
         else
             sleepMs (when);
 
@@ -164,20 +180,21 @@ TEST_F (AudioOutputTest, StopRightAfterPlayEndsThereAndThePlaysGoOnWithoutAGap)
         const auto rec = device.recording();
 
         // The stream is over: no callback moves the position any more, nothing more is written.
+        // Nothing can be waited for here; a tenth of a second is over half a buffer's time.
         sleepMs (100);
-        EXPECT_EQ (playPosition.load(), stoppedAt) << "a callback ran after a Stop " << when << " ms in";
-        EXPECT_EQ (device.recording().size(), rec.size()) << "written after a Stop " << when << " ms in";
+        EXPECT_EQ (playPosition.load(), stoppedAt) << "a callback ran after Stop " << when;
+        EXPECT_EQ (device.recording().size(), rec.size()) << "written after Stop " << when;
 
         // What this stream wrote continues the loop exactly where the last one stopped, in whole
         // buffers, and the position is the sample after the last one written.
         if (! rec.empty())
             expectLoopFrom (rec, start, 0.5f, loopA);
 
-        ASSERT_EQ (stoppedAt, positionAfter (start, rec)) << "stop after " << when << " ms";
+        ASSERT_EQ (stoppedAt, positionAfter (start, rec)) << "Stop " << when;
         framesWritten += rec.size() / 2;
     }
 
-    EXPECT_GE (framesWritten, (size_t) (std::size (stopAfterMs) - 4) * framesPerBuffer);
+    EXPECT_GE (framesWritten, (size_t) (std::size (stopAfter) - 4) * framesPerBuffer);
 }
 
 TEST_F (AudioOutputTest, StopWithoutAStreamChangesNothingAndStopTwiceClosesOnce)
@@ -188,7 +205,7 @@ TEST_F (AudioOutputTest, StopWithoutAStreamChangesNothingAndStopTwiceClosesOnce)
 
     startPlayback();
     ASSERT_NE (outputStream, nullptr);
-    sleepMs (300);
+    ASSERT_TRUE (waitUntilRecorded ((size_t) framesPerBuffer)) << "the stream played nothing";
     stopPlayback();
     const auto position = playPosition.load();
     const auto recorded = device.recording().size();
@@ -304,7 +321,7 @@ TEST_F (AudioOutputTest, ShutdownWhilePlayingClosesTheStreamAndEndsPortAudio)
 
     startPlayback();
     ASSERT_NE (outputStream, nullptr);
-    sleepMs (500);
+    ASSERT_TRUE (waitUntilPlayed (start, 2 * framesPerBuffer));
     closeAudio();
 
     EXPECT_EQ (outputStream, nullptr);
@@ -338,7 +355,7 @@ TEST_F (AudioOutputTest, SetUpAndShutdownCanRepeatAsPanelsComeAndGo)
 
     startPlayback();
     EXPECT_NE (outputStream, nullptr);
-    sleepMs (300);
+    EXPECT_TRUE (waitUntilRecorded ((size_t) framesPerBuffer)) << "the stream set up again played nothing";
     stopPlayback();
     EXPECT_FALSE (device.recording().empty());
 }

@@ -20,9 +20,9 @@ end_scratch_folder()
     rm -rf "$work"
 }
 
-wait_for_window() # title regex -> prints the window id
+wait_for_window() # title regex [tries of a tenth of a second] -> prints the window id
 {
-    for _ in $(seq 200); do
+    for _ in $(seq "${2:-200}"); do
         id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | tail -1 || true)
         [ -n "$id" ] && { echo "$id"; return 0; }
         sleep 0.1
@@ -39,10 +39,60 @@ locate_panel() # window id
     PANEL_Y=$((Y + HEIGHT - 340 - border))
 }
 
+# Starts the program with its standard output in $work/out.txt and its standard error in
+# $work/err.txt; sets pid, window (its id) and the panel's place on the screen.
+start_velmora() # [arguments]
+{
+    "$velmora" "$@" >"$work/out.txt" 2>"$work/err.txt" &
+    pid=$!
+    window=$(wait_for_window '^Velmora$') || { cat "$work/err.txt"; fail "no Velmora window"; }
+    locate_panel "$window"
+}
+
+# The panel's parts as CMBComponent::resized lays them out: x y width height, in panel coordinates.
+declare -A PANEL_BOUNDS=(
+    [load]="5 310 71 24" [play]="282 310 71 24" [stop]="362 310 71 24" [status]="85 310 187 24"
+    [view]="10 10 500 200" [master]="536 40 47 168" [peak_width]="592 56 40 131" [band]="649 56 31 136"
+    [blend]="50 278 384 24" [file_number]="442 278 150 24")
+
+bounds() { echo "${PANEL_BOUNDS[$1]}"; } # part -> x y width height
+
+# A part's rectangle on the screen, as ImageMagick's -crop takes it.
+screen_crop() # part
+{
+    local b=(${PANEL_BOUNDS[$1]})
+    echo "${b[2]}x${b[3]}+$((PANEL_X + b[0]))+$((PANEL_Y + b[1]))"
+}
+
 click_panel() # x y, in panel coordinates
 {
     xdotool mousemove $((PANEL_X + $1)) $((PANEL_Y + $2)) click 1
 }
+
+# Clicks a part at a point of its own (its centre without one).
+click_control() # part [x y, from its top left corner]
+{
+    local b=(${PANEL_BOUNDS[$1]})
+    click_panel $((b[0] + ${2:-$((b[2] / 2))})) $((b[1] + ${3:-$((b[3] / 2))}))
+}
+
+click_load() { click_control load; }
+click_play() { click_control play; }
+click_stop() { click_control stop; }
+
+# Clicks a vertical slider at local row $2, halfway across. The old-school look insets a linear
+# slider's track by 8 pixels at each end, and a click anywhere on it snaps the value to the mouse.
+click_slider_row() { click_control "$1" "" "$2"; } # part row
+
+# Clicks the master where its track gives 0.7 (y 94 of the panel, 0.697 up the track from y 200
+# to 48, snapped to 0.01).
+click_master_to_0_7() { click_slider_row master 54; }
+
+# The right half of the buttons beside the file number's box, "+".
+click_file_number_up() { click_control file_number 131; }
+
+# The blend slider beyond the right end of its track (x 58..426), which sets its maximum, 2.
+click_blend_past_its_end() { click_control blend 380; }
 
 wait_for_output() # file pattern [tries]
 {
@@ -67,7 +117,7 @@ expected_column() { awk -v k="$1" '$1 == k { printf "%.2f", $2 * 250 / 1499.5 }'
 # The view's highest white point: "row leftmost rightmost" of the topmost row that holds white.
 view_highest_point()
 {
-    import -window root -crop 500x200+$((PANEL_X + 10))+$((PANEL_Y + 10)) +repage -depth 8 png:- |
+    import -window root -crop "$(screen_crop view)" +repage -depth 8 png:- |
         convert png:- -colorspace gray -threshold 50% txt:- |
         awk -F'[,: ]+' '/#FFFFFF/ { x = $1; y = $2
                                     if (top == "" || y < top) { top = y; left = x; right = x }
@@ -110,25 +160,99 @@ let_play() # [buffers]
     fail "the recording stopped growing at $(recorded_buffers) buffers"
 }
 
-# Picks a folder in the folder browser that Load opens (JUCE's own dialog: no zenity here).
+# A window's rectangle on the screen, or a part of it, as ImageMagick's -crop takes it.
+window_crop() # window id [x y width height, in the window]
+{
+    eval "$(xdotool getwindowgeometry --shell "$1")"
+    if [ $# -gt 1 ]; then
+        echo "${4}x${5}+$((X + $2))+$((Y + $3))"
+    else
+        echo "${WIDTH}x${HEIGHT}+${X}+${Y}"
+    fi
+}
+
+# The pixels of a rectangle of the screen, as text, and how many colours it holds.
+screen_pixels() { import -window root -crop "$1" +repage -depth 8 txt:- 2>/dev/null | tail -n +2 | awk '{ print $3 }'; }
+screen_colours() { import -window root -crop "$1" +repage -depth 8 png:- 2>/dev/null | identify -format %k png:- 2>/dev/null || echo 0; }
+
+# Waits until a dialog of the program is up and drawn, and prints its id (for $(...): a failure's
+# message goes to standard error). It must be the program's own window: a desktop file browser
+# (zenity or kdialog, which JUCE starts in place of its own where one is installed) cannot be
+# answered here, so the test stops at once and says so.
+wait_for_dialog() # title regex, what it is
+{
+    local id owner
+    id=$(wait_for_window "$1") || fail "$2 did not open" >&2
+    owner=$(xdotool getwindowpid "$id" 2>/dev/null || true)
+    if [ "$owner" != "$pid" ]; then
+        fail >&2 "$2 is not Velmora's own but $(ps -o comm= -p "${owner:-0}" 2>/dev/null || echo "another program's") (pid ${owner:-unknown}): run the tests with VELMORA_FILE_BROWSER=builtin, as tests/isolated.sh does"
+    fi
+    # Drawn: more than one colour in the window.
+    for _ in $(seq 100); do
+        [ "$(screen_colours "$(window_crop "$id")")" -gt 1 ] && { echo "$id"; return 0; }
+        sleep 0.1
+    done
+    fail "$2 came up but was never drawn" >&2
+}
+
+# In JUCE's file browsers (the folder browser and the save dialog alike): the file box and the
+# button that takes it (Open or Save), in the dialog's window.
+browser_file_box=(60 427 530 20)
+browser_accept=(544 475)
+
+# Types a path into a browser's file box, again until the box shows a change (a click that
+# came before the dialog took input is lost), then presses the button that takes it and waits
+# until the dialog is gone.
+answer_browser() # dialog id, absolute path, what it is
+{
+    local box before
+    box=$(window_crop "$1" "${browser_file_box[@]}")
+    before=$(screen_pixels "$box" | md5sum)
+    for _ in $(seq 5); do
+        xdotool mousemove --window "$1" $((browser_file_box[0] + browser_file_box[2] / 2)) \
+            $((browser_file_box[1] + browser_file_box[3] / 2)) click 1
+        xdotool key ctrl+a
+        xdotool type --delay 5 "$2"
+        for _ in $(seq 20); do
+            [ "$(screen_pixels "$box" | md5sum)" != "$before" ] && break 2
+            sleep 0.1
+        done
+    done
+    [ "$(screen_pixels "$box" | md5sum)" != "$before" ] || fail "$3 never showed the path typed into it"
+    xdotool mousemove --window "$1" "${browser_accept[@]}" click 1
+    wait_for_window_gone "$1" || fail "$3 did not close when its button was pressed"
+}
+
+wait_for_window_gone() # window id
+{
+    for _ in $(seq 200); do
+        xwininfo -id "$1" 2>/dev/null | grep -q 'IsViewable' || return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# Picks a folder in the folder browser that Load opens.
 choose_folder() # absolute path
 {
     local dialog
-    dialog=$(wait_for_window '^choose data folder\.\.\.$') || fail "the folder browser did not open"
-    sleep 0.5
-    xdotool mousemove --window "$dialog" 400 437 click 1
-    xdotool type --delay 5 "$1"
-    xdotool mousemove --window "$dialog" 544 475 click 1
+    dialog=$(wait_for_dialog '^choose data folder\.\.\.$' "the folder browser") || exit 1
+    answer_browser "$dialog" "$1" "the folder browser"
 }
 
-# Answers JUCE's own "save as" dialog with a file: its file box and its Save button sit where the
-# folder browser's do.
+# Presses Return in the folder browser, which takes the folder it shows, and waits until it closes.
+take_folder_as_opened() # [what opened it]
+{
+    local dialog
+    dialog=$(wait_for_dialog '^choose data folder\.\.\.$' "${1:-the folder browser}") || exit 1
+    timeout 10 xdotool windowfocus --sync "$dialog" key Return
+    wait_for_window_gone "$dialog" || fail "Return did not close the folder browser"
+}
+
+# Answers the program's "save as" dialog with a file.
 save_as() # dialog window id, absolute path
 {
-    xdotool mousemove --window "$1" 400 437 click 1
-    xdotool key ctrl+a
-    xdotool type --delay 5 "$2"
-    xdotool mousemove --window "$1" 544 475 click 1
+    answer_browser "$1" "$2" "the save dialog"
 }
 
 close_window() # window id
@@ -199,8 +323,16 @@ CONF
     # A private runtime folder: the server and its clients meet there, and libpulse never has to
     # invent one (which would draw from rand()). A standalone ALSA configuration: no system hooks.
     export HOME=$work/home XDG_RUNTIME_DIR=$work/run ALSA_CONFIG_PATH=$work/asound.conf JACK_NO_START_SERVER=1
-    unset PULSE_SERVER
-    pulseaudio -n -F "$work/null.pa" --daemonize=no --exit-idle-time=-1 --use-pid-file=no >"$work/pulse.log" 2>&1 &
+    # On a desktop too the stream reaches this server and its sink alone, whatever the desktop's
+    # environment, X display or client.conf name, and JACK keeps to a server that does not run
+    # (as tests/AudioCapture.cpp does, and says why).
+    : >"$work/client.conf"
+    export PULSE_SERVER=unix:$work/run/pulse/native PULSE_CLIENTCONFIG=$work/client.conf
+    export JACK_DEFAULT_SERVER=velmora-tests-no-jack
+    unset PULSE_SINK PULSE_RUNTIME_PATH PULSE_STATE_PATH PIPEWIRE_REMOTE
+    # Off any session bus, where a desktop's PulseAudio would hold the name this one gives up for.
+    DBUS_SESSION_BUS_ADDRESS=unix:path=$work/no-session-bus \
+        pulseaudio -n -F "$work/null.pa" --daemonize=no --exit-idle-time=-1 --use-pid-file=no >"$work/pulse.log" 2>&1 &
     pulse_pid=$!
     for _ in $(seq 100); do
         timeout 5 pactl info >/dev/null 2>&1 && return 0
@@ -209,6 +341,18 @@ CONF
     done
     cat "$work/pulse.log"
     fail "the recording device's PulseAudio server did not start"
+}
+
+# Waits until no stream plays into the recording device: its sink has stopped running.
+wait_until_device_idle()
+{
+    local state
+    for _ in $(seq 100); do
+        state=$(timeout 5 pactl list short sinks 2>/dev/null | awk '$2 == "cap" { print $NF }')
+        [ -n "$state" ] && [ "$state" != RUNNING ] && return 0
+        sleep 0.1
+    done
+    fail "the recording device still plays (its sink is '$state')"
 }
 
 # Ends the recording device's server, so that everything the program played is in the recording.

@@ -18,10 +18,7 @@ cp -r "$examples" "$data"
 mkdir "$work/expected"
 "$replay" "$data" "$work/expected" load load load >"$work/expected/analysis.txt" || fail "velmora_replay failed"
 
-"$velmora" >"$work/out.txt" 2>"$work/err.txt" &
-pid=$!
-window=$(wait_for_window '^Velmora$') || fail "no Velmora window"
-locate_panel "$window"
+start_velmora
 
 # Onto the middle of the view, and onto the panel's empty corner.
 timeout 20 "$drop" "$window" $((PANEL_X + 260)) $((PANEL_Y + 110)) "$data/conf3_med.dat" || fail "the file drop was not taken"
@@ -33,10 +30,8 @@ for _ in $(seq 100); do
 done
 [ "$(grep -c '^file 14 peak number 0 ' "$work/out.txt")" -eq 2 ] || fail "dropping the folder loaded nothing"
 
-click_panel 40 322 # Load
-dialog=$(wait_for_window '^choose data folder\.\.\.$') || fail "the folder browser did not open"
-sleep 0.5
-timeout 10 xdotool windowfocus --sync "$dialog" key Return
+click_load
+take_folder_as_opened
 for _ in $(seq 100); do
     [ "$(grep -c '^file 14 peak number 0 ' "$work/out.txt")" -eq 3 ] && break
     sleep 0.1

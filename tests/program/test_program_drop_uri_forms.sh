@@ -18,10 +18,7 @@ cp "$data/conf1_min.dat" "$work/conf1_min.dat" # the folder above the data holds
 
 loads() { grep -c '^file 14 peak number 0 ' "$work/out.txt" || true; }
 
-"$velmora" >"$work/out.txt" 2>"$work/err.txt" &
-pid=$!
-window=$(wait_for_window '^Velmora$') || fail "no Velmora window"
-locate_panel "$window"
+start_velmora
 
 drop_list() # uri list
 {

@@ -21,37 +21,31 @@ mkdir "$work/expected"
 
 start_recording_device
 
-"$velmora" >"$work/out.txt" 2>"$work/err.txt" &
-pid=$!
-window=$(wait_for_window '^Velmora$') || fail "no Velmora window"
-locate_panel "$window"
+start_velmora
 
 # The view's last check can only tell a missed blend apart if the last move moves the peak.
 awk -v a="$(expected_column 5)" -v b="$(expected_column 6)" 'BEGIN { exit ! (a - b > 4 || b - a > 4) }' ||
     fail "moves 5 and 6 put the view's highest point at the same place; the session tests too little"
 
-click_panel 40 322 # Load
+click_load
 choose_folder "$(cd "$data" && pwd)"
 wait_for_output "$work/out.txt" "^file 14 " || { cat "$work/out.txt" "$work/err.txt"; fail "no analysis lines"; }
 expect_view_of_move 0
 
-# Where a click sets a slider: the old-school look insets a linear slider's track by 8 pixels at
-# each end, and a click anywhere snaps the value to the mouse. The master's track runs from
-# y 48 to 200 of the panel, so y 94 is 0.697 of the way up: 0.7 once snapped to 0.01.
-click_panel 559 94 # master
-click_panel 317 322 # Play
+click_master_to_0_7
+click_play
 let_play
 send_osc omegaB_DM 1.5
 let_play
-click_panel 573 290 # the right half of the buttons beside the file number's box, "+": 1 -> 2
+click_file_number_up # 1 -> 2
 let_play
 send_osc omegaVac 4.7
 let_play
-click_panel 430 290 # the blend slider beyond the right end of its track (x 58..426): 2
+click_blend_past_its_end # 2
 let_play
 send_osc omegaB_DM 0.25
 let_play
-click_panel 397 322 # Stop
+click_stop
 expect_view_of_move 6
 
 close_window "$window"

@@ -32,10 +32,7 @@ start_recording_device
 
 # Without a remembered folder the browser opens in the working folder: start in the data's.
 cd "$data"
-"$velmora" >"$work/out.txt" 2>"$work/err.txt" &
-pid=$!
-window=$(wait_for_window '^Velmora$') || fail "no Velmora window"
-locate_panel "$window"
+start_velmora
 xdotool mousemove 0 0 # nowhere near a control, so that no tooltip comes up
 
 press() { xdotool key --delay 40 "$@"; }
@@ -62,14 +59,13 @@ expect_mark() # yes|no, then the control's bounds
     done
     fail "focus mark around the control at $1,$2 expected: $want; $n of its $all frame pixels are azure"
 }
-master_bounds=(536 40 47 168)
+master_bounds=($(bounds master))
 
 press ctrl+o
-dialog=$(wait_for_window '^choose data folder\.\.\.$') || fail "Ctrl+O did not open the folder browser"
-sleep 0.5
-timeout 10 xdotool windowfocus --sync "$dialog" key Return
+take_folder_as_opened "the folder browser that Ctrl+O opens"
 wait_for_output "$work/out.txt" "^file 14 " || { cat "$work/out.txt" "$work/err.txt"; fail "no analysis lines"; }
-sleep 0.5 # the load's slider resets arrive through the message loop
+# The load's slider resets arrive through the message loop, and must come before the keys below.
+expect_view_of_move 0
 expect_mark no "${master_bounds[@]}"
 
 # From nothing, Shift+Tab goes to the last control, Stop, then back over Play and Load to the
@@ -109,16 +105,15 @@ press shift+Tab Left # back to the blend
 let_play
 
 # Space stops with a slider focused: what the next key moves is never heard.
-press space Left
-sleep 1
+press space
+wait_until_device_idle
+press Left
 
 press ctrl+q
 wait_for_exit "$pid" 60
 pid=""
 [ "$EXIT_CODE" -eq 0 ] || { cat "$work/err.txt"; fail "Ctrl+Q: exit code $EXIT_CODE"; }
-kill "$pulse_pid"
-wait "$pulse_pid" 2>/dev/null || true
-pulse_pid=""
+stop_recording_device
 
 played=()
 for k in $(seq 0 12); do played+=("$work/expected/played-$k.f32"); done

@@ -27,11 +27,8 @@ for entry in "${cases[@]}"; do
     export ALSA_CONFIG_PATH=$configuration VELMORA_AUDIO_DEBUG=$debug
     rm -f "$work/capture.raw"
 
-    "$velmora" >"$work/out.txt" 2>"$work/err.txt" &
-    pid=$!
-    window=$(wait_for_window '^Velmora$') || { cat "$work/err.txt"; fail "$name: no Velmora window"; }
-    locate_panel "$window"
-    click_panel 317 322 # Play
+    start_velmora
+    click_play
     if [ "$sound" = plays ]; then
         for _ in $(seq 100); do
             [ "$(stat -c %s "$work/capture.raw" 2>/dev/null || echo 0)" -gt 0 ] && break
@@ -42,7 +39,7 @@ for entry in "${cases[@]}"; do
         wait_for_output "$work/err.txt" "^Velmora: no audio output device, so Play does nothing$" ||
             { cat "$work/err.txt"; fail "$name: Play did not say why it does nothing"; }
     fi
-    click_panel 397 322 # Stop
+    click_stop
     close_and_expect_clean_exit "$window"
 
     [ "$(cat "$work/out.txt")" = "Outputting on 2 channels" ] ||

@@ -5,12 +5,9 @@
 set -euo pipefail
 velmora=$1
 examples=$2
-work=$(mktemp -d)
-pid=""
-cleanup() { [ -n "$pid" ] && kill "$pid" 2>/dev/null || true; rm -rf "$work"; }
-trap cleanup EXIT
-export HOME=$work
 source "$(dirname "$0")/lib.sh"
+use_scratch_folder
+export HOME=$work
 
 # name|ALSA configuration ("absent": ALSA_CONFIG_PATH names a file that is not there)
 cases=(
@@ -28,22 +25,19 @@ for entry in "${cases[@]}"; do
     [ "$configuration" = absent ] || printf '%s\n' "$configuration" >"$work/asound.conf"
     export ALSA_CONFIG_PATH=$work/asound.conf
 
-    "$velmora" >"$work/out.txt" 2>"$work/err.txt" &
-    pid=$!
-    window=$(wait_for_window '^Velmora$') || { cat "$work/err.txt"; fail "$name: no Velmora window"; }
-    locate_panel "$window"
+    start_velmora
     grep -q "^Outputting on 2 channels$" "$work/out.txt" || fail "$name: the set-up line is missing"
     grep -q "^Velmora: no audio output device; there will be no sound$" "$work/err.txt" ||
         { cat "$work/err.txt"; fail "$name: the program did not say that it has no sound output"; }
 
-    click_panel 317 322 # Play before any load
-    click_panel 397 322 # Stop
-    click_panel 40 322  # Load
+    click_play # before any load
+    click_stop
+    click_load
     choose_folder "$examples"
     wait_for_output "$work/out.txt" "^file 14 " || fail "$name: the example data did not load"
     for _ in 1 2; do
-        click_panel 317 322
-        click_panel 397 322
+        click_play
+        click_stop
     done
     wait_for_output "$work/err.txt" "^Velmora: no audio output device, so Play does nothing$" ||
         { cat "$work/err.txt"; fail "$name: Play did not say why it does nothing"; }

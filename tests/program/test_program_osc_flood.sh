@@ -9,25 +9,19 @@ set -euo pipefail
 velmora=$1
 sender=$2
 count=${3:-100000}
-work=$(mktemp -d)
-pid=""
-cleanup() { [ -n "$pid" ] && kill "$pid" 2>/dev/null || true; rm -rf "$work"; }
-trap cleanup EXIT
-export HOME=$work
 source "$(dirname "$0")/lib.sh"
+use_scratch_folder
+export HOME=$work
 
 status_kb() { awk -v key="$1:" '$1 == key { print $2 }' "/proc/$pid/status"; }
 cpu_ms() { awk -v hz="$(getconf CLK_TCK)" '{ print int(($14 + $15) * 1000 / hz) }' "/proc/$pid/stat"; }
 blend_slider_pixels()
 {
-    import -window root -crop 384x24+$((PANEL_X + 50))+$((PANEL_Y + 278)) -depth 8 rgb:- | md5sum
+    import -window root -crop "$(screen_crop blend)" -depth 8 rgb:- | md5sum
 }
 echo_count() { grep -c ' <- f:' "$work/out.txt" || true; }
 
-"$velmora" >"$work/out.txt" 2>"$work/err.txt" &
-pid=$!
-window=$(wait_for_window '^Velmora$') || fail "no Velmora window"
-locate_panel "$window"
+start_velmora
 
 # VmHWM is the peak since start; clearing it (where the kernel lets us) makes it the flood's own.
 rss_before=$(status_kb VmRSS)
@@ -56,8 +50,13 @@ grep -q "^omegaB_DM <- f:" "$work/out.txt" || fail "no blend message echoed"
 # A further message after the flood is echoed and moves the blend slider on the screen.
 oscsend localhost 7770 omegaB_DM fsf 0.0 x 1.0
 wait_for_output "$work/out.txt" '^omegaB_DM <- f:0.000000 $' || fail "a message after the flood was not echoed"
-sleep 0.3 # the message thread repaints the slider
-at_start=$(blend_slider_pixels)
+# The message thread repaints the slider: once it has, two looks in a row agree.
+at_start=""
+for _ in $(seq 50); do
+    look=$(blend_slider_pixels)
+    [ "$look" = "$at_start" ] && break
+    at_start=$look
+done
 oscsend localhost 7770 omegaB_DM fsf 2.0 x 1.0
 moved=""
 for _ in $(seq 100); do
@@ -65,10 +64,17 @@ for _ in $(seq 100); do
     sleep 0.1
 done
 [ -n "$moved" ] || fail "the blend slider did not move after the flood"
+# And back: the picture taken at 0 was the slider at 0, not one drawn before the message.
+oscsend localhost 7770 omegaB_DM fsf 0.0 x 1.0
+for _ in $(seq 100); do
+    [ "$(blend_slider_pixels)" = "$at_start" ] && { moved=back; break; }
+    sleep 0.1
+done
+[ "$moved" = back ] || fail "the blend slider did not come back to 0 after the flood"
 
 # The message thread still answers a click: Load opens the folder browser.
-click_panel 40 322
-dialog=$(wait_for_window '^choose data folder\.\.\.$') || fail "the folder browser did not open after the flood"
+click_load
+dialog=$(wait_for_dialog '^choose data folder\.\.\.$' "the folder browser, after the flood,") || exit 1
 xdotool key --window "$dialog" Escape
 closed=""
 for _ in $(seq 50); do

@@ -46,20 +46,17 @@ cmp -s "$work/expected/played-3.f32" "$work/reference-states/played-3.f32" &&
 
 start_recording_device
 
-"$velmora" >"$work/out.txt" 2>"$work/err.txt" &
-pid=$!
-window=$(wait_for_window '^Velmora$') || fail "no Velmora window"
-locate_panel "$window"
+start_velmora
 
-click_panel 40 322 # Load
+click_load
 choose_folder "$bad"
 # conf5_max is missing, so file 14 has no analysis lines: file 13's are the last.
 wait_for_output "$work/out.txt" "^file 13 " || { cat "$work/out.txt" "$work/err.txt"; fail "no analysis lines"; }
 # The load's slider resets reach the engine through the message loop after the analysis; a
 # Play handled before them would start on the loop the load had not yet chosen.
 expect_view_of_move 0
-click_panel 559 94  # master 0.7 (see the whole-session test for where the click lands)
-click_panel 317 322 # Play
+click_master_to_0_7
+click_play
 let_play
 send_osc omegaB_DM 1
 let_play
@@ -75,7 +72,7 @@ send_osc omegaB_DM 0.5
 let_play
 send_osc omegaVac 4
 let_play
-click_panel 397 322 # Stop
+click_stop
 close_and_expect_clean_exit "$window"
 stop_recording_device
 

@@ -3,12 +3,9 @@
 set -euo pipefail
 velmora=$1
 patch=$2
-work=$(mktemp -d)
-pid=""
-cleanup() { [ -n "$pid" ] && kill "$pid" 2>/dev/null || true; rm -rf "$work"; }
-trap cleanup EXIT
-export HOME=$work
 source "$(dirname "$0")/lib.sh"
+use_scratch_folder
+export HOME=$work
 
 "$velmora" >"$work/out.txt" 2>"$work/err.txt" &
 pid=$!

@@ -13,10 +13,7 @@ use_scratch_folder
 
 
 start_recording_device
-"$velmora" >"$work/out.txt" 2>"$work/err.txt" &
-pid=$!
-window=$(wait_for_window '^Velmora$') || fail "no Velmora window"
-locate_panel "$window"
+start_velmora
 
 # What the master slider looks like on the screen right now.
 master_look()
@@ -71,13 +68,13 @@ kill -0 "$pid" 2>/dev/null || fail "the program ended during the clicks"
 
 # The device still plays: a last Play writes to the recording.
 rm -f "$work/capture.raw"
-click_panel 317 322
+click_play
 for _ in $(seq 100); do
     [ -s "$work/capture.raw" ] && break
     sleep 0.1
 done
 [ -s "$work/capture.raw" ] || fail "Play after the clicks recorded nothing"
-click_panel 397 322
+click_stop
 
 close_and_expect_clean_exit "$window"
 [ -s "$work/err.txt" ] && { cat "$work/err.txt"; fail "unexpected output on standard error"; }

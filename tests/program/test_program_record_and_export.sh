@@ -18,31 +18,29 @@ mkdir "$work/expected"
 "$replay" "$data" "$work/expected" load blend 1.5 master 0.7 >"$work/expected/analysis.txt" || fail "velmora_replay failed"
 
 start_recording_device # sets HOME to a scratch home: recordings go to its Music/Velmora
-"$velmora" "$data" >"$work/out.txt" 2>"$work/err.txt" &
-pid=$!
-window=$(wait_for_window '^Velmora$') || fail "no Velmora window"
-locate_panel "$window"
+start_velmora "$data"
 wait_for_output "$work/out.txt" "^file 14 " || { cat "$work/out.txt" "$work/err.txt"; fail "no analysis lines"; }
 xdotool mousemove 0 0 # away from the controls' tooltips
 
-status_text() { import -window root -crop 187x24+$((PANEL_X + 85))+$((PANEL_Y + 310)) +repage -depth 8 txt:- | md5sum; }
-# The status line as the settled window shows it after the load: two looks half a second apart agree.
+status_text() { import -window root -crop "$(screen_crop status)" +repage -depth 8 txt:- | md5sum; }
+# The status line as the settled window shows it after the load. The load sets its text before its
+# slider resets reach the view, so once the view shows the loaded state, two looks in a row agree.
+expect_view_of_move 0
 status_before=""
 for _ in $(seq 40); do
     look=$(status_text)
     [ "$look" = "$status_before" ] && break
     status_before=$look
-    sleep 0.5
 done
 
-click_panel 317 322 # Play
+click_play
 let_play
 xdotool key ctrl+r
 wait_for_window '^Velmora - recording to velmora-[0-9-]*\.wav$' >/dev/null || fail "the title does not show the recording"
 let_play
 send_osc omegaB_DM 1.5
 let_play
-click_panel 559 94 # master: 0.7
+click_master_to_0_7
 let_play
 xdotool mousemove 0 0
 xdotool key ctrl+r
@@ -52,13 +50,14 @@ recorded=$(sed -n 's/^Velmora: recording saved as //p' "$work/err.txt")
 case "$recorded" in "$HOME"/Music/Velmora/velmora-*.wav) ;; *) fail "the recording went to $recorded" ;; esac
 let_play
 
-# Waits for a dialog and gives it the keyboard; a sanitizer makes everything slow to come up.
-dialog_with_focus() # title regex -> prints the window id
+# Waits for a dialog of the program until it is drawn, and gives it the keyboard. Drawn means
+# its modal loop runs, and has run what it posted before (the export's questions give their
+# number box the focus that way).
+dialog_with_focus() # title regex, what it is -> prints the window id
 {
     local id
-    id=$(wait_for_window "$1") || return 1
-    timeout 10 xdotool windowfocus --sync "$id" || true
-    sleep 1
+    id=$(wait_for_dialog "$1" "$2") || exit 1
+    timeout 10 xdotool windowfocus --sync "$id" >&2 || true
     echo "$id"
 }
 
@@ -66,11 +65,11 @@ dialog_with_focus() # title regex -> prints the window id
 # file; then waits until the file is there and the dialogs are gone.
 answer_export() # times rate-steps file
 {
-    dialog_with_focus '^Export the playing loop$' >/dev/null || fail "no export question"
+    dialog_with_focus '^Export the playing loop$' "the export's question" >/dev/null || exit 1
     xdotool type "$1"
     [ "$2" -gt 0 ] && { xdotool key Tab; for _ in $(seq "$2"); do xdotool key Down; done; xdotool key shift+Tab; }
     xdotool key Return
-    chooser=$(dialog_with_focus '^Export the playing loop as\.\.\.$') || fail "no file chooser"
+    chooser=$(dialog_with_focus '^Export the playing loop as\.\.\.$' "the export's file chooser") || exit 1
     save_as "$chooser" "$3"
     for _ in $(seq 200); do [ -s "$3" ] && break; sleep 0.1; done
     [ -s "$3" ] || fail "no export written to $3"
@@ -78,26 +77,33 @@ answer_export() # times rate-steps file
 }
 
 # The view's menu: "Export the playing loop...", twice over, as played. The menu comes up under
-# the mouse; Return takes its first item.
+# the mouse, a window of the program's own; once it is drawn, Return takes its first item.
+program_windows() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null | sort; }
+windows_before=$(program_windows)
 for attempt in 1 2 3 4 5; do
     xdotool mousemove $((PANEL_X + 200)) $((PANEL_Y + 100)) click 3
-    sleep 1
+    menu=""
+    for _ in $(seq 100); do
+        menu=$(comm -13 <(echo "$windows_before") <(program_windows) | head -1)
+        [ -n "$menu" ] && [ "$(screen_colours "$(window_crop "$menu")")" -gt 1 ] && break
+        sleep 0.1
+    done
+    [ -n "$menu" ] || fail "a right click on the view brought up no menu"
     xdotool key Return
-    wait_for_window '^Export the playing loop$' >/dev/null && break
+    wait_for_window '^Export the playing loop$' 50 >/dev/null && break
     xdotool key Escape
 done
 answer_export 2 0 "$work/twice.wav"
 
 # Ctrl+E: once, resampled to 48 kHz, as FLAC. The dialogs took the keyboard focus; it comes back.
 timeout 10 xdotool windowfocus --sync "$window"
-sleep 0.5
 xdotool key ctrl+e
 answer_export 1 2 "$work/once.flac"
 
 # The dialogs are gone once the window is redrawn: give it a moment.
 for _ in $(seq 150); do [ "$(status_text)" = "$status_before" ] && break; sleep 0.1; done
 [ "$(status_text)" = "$status_before" ] || { [ -n "${VELMORA_SCREENSHOT:-}" ] && import -window root "$VELMORA_SCREENSHOT"; fail "the status line changed"; }
-click_panel 397 322 # Stop
+click_stop
 close_and_expect_clean_exit "$window"
 stop_recording_device
 

@@ -16,12 +16,9 @@ folder=$HOME/Music/Velmora
 
 start_recording() # -> sets window
 {
-    "$velmora" "$data" >"$work/out.txt" 2>"$work/err.txt" &
-    pid=$!
-    window=$(wait_for_window '^Velmora$') || fail "no Velmora window"
-    locate_panel "$window"
+    start_velmora "$data"
     wait_for_output "$work/out.txt" "^file 14 " || { cat "$work/err.txt"; fail "no analysis lines"; }
-    click_panel 317 322 # Play
+    click_play
     let_play
     xdotool key ctrl+r
     wait_for_window '^Velmora - recording to velmora-[0-9-]*\.wav$' >/dev/null || fail "the title does not show the recording"
@@ -36,7 +33,7 @@ wait_for_window '^Velmora - recording stopped: its folder is gone$' >/dev/null |
 wait_for_output "$work/err.txt" "^Velmora: the recording stopped: cannot write $folder/velmora-[0-9-]*\.wav: its folder is gone; the sound plays on$" ||
     { cat "$work/err.txt"; fail "standard error does not say that the recording stopped, and why"; }
 let_play # the sound plays on
-click_panel 397 322 # Stop
+click_stop
 close_and_expect_clean_exit "$window"
 
 echo "-- the program killed while recording"

@@ -19,16 +19,11 @@ run_and_load() # folder | "as opened"
 {
     : >"$work/out.txt"
     : >"$work/err.txt"
-    "$velmora" >"$work/out.txt" 2>"$work/err.txt" &
-    pid=$!
-    local window dialog
-    window=$(wait_for_window '^Velmora$') || fail "no Velmora window"
-    locate_panel "$window"
-    click_panel 40 322 # Load
+    local window
+    start_velmora
+    click_load
     if [ "$1" = "as opened" ]; then
-        dialog=$(wait_for_window '^choose data folder\.\.\.$') || fail "the folder browser did not open"
-        sleep 0.5
-        timeout 10 xdotool windowfocus --sync "$dialog" key Return
+        take_folder_as_opened
     else
         choose_folder "$1"
     fi

@@ -16,17 +16,18 @@ use_scratch_folder
 
 # Where a click sets a vertical slider of the old-school look: its thumb travels between 8 pixels
 # below the top and 8 above the bottom, top meaning the range's end; the value is snapped to the
-# slider's step. Prints the value a click at local row $4 gives a slider $1 pixels high with range
+# slider's step. Prints the value a click at local row $4 gives the panel's slider $1 with range
 # $2..$3 and step $5, and fails if it lies within a hair of a rounding edge.
-click_value() # height start end row step
+click_value() # part start end row step
 {
-    awk -v h="$1" -v s="$2" -v e="$3" -v y="$4" -v i="$5" 'BEGIN {
+    local b=($(bounds "$1"))
+    awk -v h="${b[3]}" -v s="$2" -v e="$3" -v y="$4" -v i="$5" 'BEGIN {
         p = 1 - (y - 8) / (h - 16); v = s + (e - s) * p; k = (v - s) / i + 0.5
         if (k - int (k) < 0.001 || k - int (k) > 0.999) exit 1
         printf "%.10g", s + i * int (k) }' || fail "row $4 lies on a rounding edge"
 }
-peak_width=$(click_value 131 0.01 1 65 0.0001)
-band_low=$(click_value 136 40 2999 100 1)
+peak_width=$(click_value peak_width 0.01 1 65 0.0001)
+band_low=$(click_value band 40 2999 100 1)
 
 # The states, in order: the load and the gain, then each move after Play.
 moves=(load master 0.7 blend 1.5 peak-width "$peak_width" file 4 band-low "$band_low" blend 0.25)
@@ -34,29 +35,26 @@ mkdir "$work/expected"
 "$replay" "$data" "$work/expected" "${moves[@]}" >"$work/expected/analysis.txt" || fail "velmora_replay failed"
 
 start_recording_device
-"$velmora" "$data" >"$work/out.txt" 2>"$work/err.txt" &
-pid=$!
-window=$(wait_for_window '^Velmora$') || fail "no Velmora window"
-locate_panel "$window"
+start_velmora "$data"
 wait_for_output "$work/out.txt" "^file 14 " || { cat "$work/out.txt" "$work/err.txt"; fail "no analysis lines"; }
 # The load's slider resets reach the engine through the message loop after the analysis; a
 # Play handled before them would start on the loop the load had not yet chosen.
 expect_view_of_move 0
 
-click_panel 559 94 # master: 0.7
-click_panel 317 322 # Play
+click_master_to_0_7
+click_play
 let_play
 send_osc omegaB_DM 1.5
 let_play
-click_panel 612 $((56 + 65)) # peak width
+click_slider_row peak_width 65
 let_play 16 # a rebuild of the loops takes a while, more so under a sanitizer
 send_osc omegaVac 4.0
 let_play
-click_panel 664 $((56 + 100)) # band: the lower thumb
+click_slider_row band 100 # the lower thumb
 let_play 16
 send_osc omegaB_DM 0.25
 let_play
-click_panel 397 322 # Stop
+click_stop
 close_and_expect_clean_exit "$window"
 stop_recording_device
 

@@ -21,11 +21,11 @@ locate_panel "$window"
 wait_for_output "$work/out.txt" "^file 14 " || { cat "$work/out.txt" "$work/err.txt"; fail "no analysis lines"; }
 a11y wait-app
 
-click_panel 317 322 # Play
+click_play
 let_play
 stop_accessibility_bus
 let_play 16
-click_panel 397 322 # Stop
+click_stop
 close_and_expect_clean_exit "$window"
 stop_recording_device
 [ -s "$work/err.txt" ] && { cat "$work/err.txt"; fail "the program said something on standard error"; }

@@ -12,13 +12,10 @@ start_recording_device
 for signal in TERM HUP; do
     for state in idle playing; do
         echo "SIG$signal while $state"
-        "$velmora" >"$work/out.txt" 2>"$work/err.txt" &
-        pid=$!
-        window=$(wait_for_window '^Velmora$') || fail "no Velmora window"
-        locate_panel "$window"
+        start_velmora
 
         if [ "$state" = playing ]; then
-            click_panel 317 322 # Play
+            click_play
             let_play
         fi
 

@@ -21,13 +21,17 @@ echo "window $first: ${WIDTH}x${HEIGHT} at $X,$Y"
 [ "$HEIGHT" -gt 340 ] && [ "$HEIGHT" -lt 400 ] || fail "window height $HEIGHT does not fit a 340-high panel"
 
 # The panel's background fills its lower right corner.
-locate_panel "$first"
-for _ in $(seq 50); do # the first paint may still be on its way
-    corner=$(import -window root -crop 1x1+$((PANEL_X + 690))+$((PANEL_Y + 330)) +repage -depth 8 txt:- | tail -1)
-    echo "$corner" | grep -qi '#003650' && break
-    sleep 0.1
-done
-echo "$corner" | grep -qi '#003650' || fail "panel background not found: $corner"
+expect_panel_drawn() # window id
+{
+    locate_panel "$1"
+    for _ in $(seq 50); do # the first paint may still be on its way
+        corner=$(import -window root -crop 1x1+$((PANEL_X + 690))+$((PANEL_Y + 330)) +repage -depth 8 txt:- | tail -1)
+        echo "$corner" | grep -qi '#003650' && return 0
+        sleep 0.1
+    done
+    fail "panel background not found: $corner"
+}
+expect_panel_drawn "$first"
 
 # Both copies open their windows centred. Put the first aside, so that the second opens clear
 # of it and each close click below lands on the window it means.
@@ -42,7 +46,7 @@ for _ in $(seq 200); do
     sleep 0.1
 done
 [ -n "$second" ] || fail "a second copy did not open its own window"
-sleep 0.5
+expect_panel_drawn "$second"
 [ -n "${VELMORA_SCREENSHOT:-}" ] && import -window root "$VELMORA_SCREENSHOT"
 
 close_window "$first"
