@@ -2,6 +2,26 @@
 
 namespace velmora
 {
+namespace
+{
+// The button that Return presses in a dialog (the folder browser's Open), if it has one.
+juce::Button* returnKeyButton (juce::Component& parent)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* button = dynamic_cast<juce::Button*> (child);
+            button != nullptr && button->isShowing() && button->isEnabled() &&
+            button->isRegisteredForShortcut (juce::KeyPress (juce::KeyPress::returnKey)))
+            return button;
+
+        if (auto* found = returnKeyButton (*child))
+            return found;
+    }
+
+    return nullptr;
+}
+} // namespace
+
 DialogFocus::DialogFocus()
 {
     juce::Desktop::getInstance().addFocusChangeListener (this);
@@ -20,8 +40,14 @@ void DialogFocus::globalFocusChanged (juce::Component* focused)
         focused->getParentComponent() != nullptr || ! focused->isCurrentlyModal (false))
         return;
 
-    if (auto traverser = focused->createKeyboardFocusTraverser())
-        if (auto* first = traverser->getDefaultComponent (focused); first != nullptr && first != focused)
-            first->grabKeyboardFocus();
+    // The button Return presses keeps Return doing what it did; without one, the first control.
+    juce::Component* first = returnKeyButton (*focused);
+
+    if (first == nullptr)
+        if (auto traverser = focused->createKeyboardFocusTraverser())
+            first = traverser->getDefaultComponent (focused);
+
+    if (first != nullptr && first != focused)
+        first->grabKeyboardFocus();
 }
 } // namespace velmora
