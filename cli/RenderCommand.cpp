@@ -29,10 +29,9 @@ using render::quotedWord;
 // The options that take values, and how many: a word after one of them is its value, even one
 // that reads like an option.
 const std::pair<const char*, int> optionsWithValues[] = {
-    { "-o", 1 },       { "--output", 1 }, { "--seconds", 1 },    { "--loops", 1 }, { "--file-number", 1 },
-    { "--blend", 1 },  { "--band", 2 },   { "--peak-width", 1 }, { "--gain", 1 },  { "--master", 1 },
-    { "--score", 1 },
-    { "--format", 1 }, { "--rate", 1 },
+    { "-o", 1 },      { "--output", 1 }, { "--seconds", 1 },    { "--loops", 1 }, { "--file-number", 1 },
+    { "--blend", 1 }, { "--band", 2 },   { "--peak-width", 1 }, { "--gain", 1 },  { "--master", 1 },
+    { "--score", 1 }, { "--format", 1 }, { "--rate", 1 },
 };
 
 struct RenderOptions
