@@ -25,10 +25,7 @@ mkdir "$work/expected"
 "$replay" "$data" "$work/expected" "${moves[@]}" >"$work/expected/analysis.txt" || fail "velmora_replay failed"
 
 start_recording_device
-"$velmora" "$data" >"$work/out.txt" 2>"$work/err.txt" &
-pid=$!
-window=$(wait_for_window '^Velmora$') || fail "no Velmora window"
-locate_panel "$window"
+start_velmora "$data"
 wait_for_output "$work/out.txt" "^file 14 " || { cat "$work/out.txt" "$work/err.txt"; fail "no analysis lines"; }
 expect_view_of_move 0
 a11y wait-app

@@ -14,10 +14,7 @@ use_scratch_folder
 start_accessibility_bus
 start_recording_device
 
-"$velmora" "$data" >"$work/out.txt" 2>"$work/err.txt" &
-pid=$!
-window=$(wait_for_window '^Velmora$') || fail "no Velmora window"
-locate_panel "$window"
+start_velmora "$data"
 wait_for_output "$work/out.txt" "^file 14 " || { cat "$work/out.txt" "$work/err.txt"; fail "no analysis lines"; }
 a11y wait-app
 

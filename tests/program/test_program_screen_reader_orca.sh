@@ -19,9 +19,7 @@ start_accessibility_bus
 start_recording_device
 start_orca
 
-"$velmora" >"$work/out.txt" 2>"$work/err.txt" &
-pid=$!
-window=$(wait_for_window '^Velmora$') || fail "no Velmora window"
+start_velmora
 hear '^Velmora frame\.$'
 
 # The folder browser, by keyboard: the load's status, the dialog, its controls, the typed folder.
