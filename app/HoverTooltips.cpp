@@ -1,0 +1,114 @@
+#include "HoverTooltips.h"
+
+namespace velmora
+{
+namespace
+{
+// JUCE's TooltipWindow: the tip waits this long for the mouse to rest, and a tip that was shown
+// less than half a second ago is followed at once by the next control's.
+constexpr int restBeforeTipMs = 700;
+constexpr juce::uint32 followOnMs = 500;
+
+juce::String tipFor (juce::Component& component)
+{
+    if (juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown() ||
+        component.isCurrentlyBlockedByAnotherModalComponent())
+        return {};
+
+    if (auto* client = dynamic_cast<juce::TooltipClient*> (&component))
+        return client->getTooltip();
+
+    return {};
+}
+} // namespace
+
+HoverTooltips::HoverTooltips (juce::Component& windowToServe) : window (windowToServe)
+{
+    window.addMouseListener (this, true);
+}
+
+HoverTooltips::~HoverTooltips()
+{
+    window.removeMouseListener (this);
+    stopTimer();
+}
+
+void HoverTooltips::mouseEnter (const juce::MouseEvent& event)
+{
+    hoverAt (event);
+}
+
+void HoverTooltips::mouseMove (const juce::MouseEvent& event)
+{
+    hoverAt (event);
+}
+
+void HoverTooltips::hoverAt (const juce::MouseEvent& event)
+{
+    mouseOnScreen = event.getScreenPosition();
+
+    if (event.eventComponent == hovered.getComponent() && shown != nullptr)
+        return; // a tip stays while the mouse moves on its control
+
+    const bool followOn = event.eventComponent != hovered.getComponent() && shown != nullptr;
+    hide();
+    hovered = event.eventComponent;
+
+    if (followOn || juce::Time::getApproximateMillisecondCounter() < lastHiddenAt + followOnMs)
+        show();
+    else
+        startTimer (restBeforeTipMs);
+}
+
+void HoverTooltips::mouseExit (const juce::MouseEvent& event)
+{
+    if (event.eventComponent != hovered.getComponent())
+        return;
+
+    hide();
+    hovered = nullptr;
+}
+
+void HoverTooltips::mouseDown (const juce::MouseEvent&)
+{
+    // A click dismisses the tip until the mouse moves again.
+    hide();
+    lastHiddenAt = 0;
+}
+
+void HoverTooltips::mouseWheelMove (const juce::MouseEvent& event, const juce::MouseWheelDetails&)
+{
+    mouseDown (event);
+}
+
+void HoverTooltips::timerCallback()
+{
+    stopTimer();
+    show();
+}
+
+void HoverTooltips::show()
+{
+    if (hovered == nullptr)
+        return;
+
+    const auto tip = tipFor (*hovered);
+
+    if (tip.isEmpty())
+        return;
+
+    shown = std::make_unique<juce::TooltipWindow> (nullptr, restBeforeTipMs);
+    shown->displayTip (mouseOnScreen, tip);
+}
+
+void HoverTooltips::hide()
+{
+    stopTimer();
+
+    if (shown != nullptr)
+    {
+        shown.reset();
+        lastHiddenAt = juce::Time::getApproximateMillisecondCounter();
+    }
+}
+} // namespace velmora
