@@ -111,7 +111,8 @@ CMBComponent::CMBComponent()
 
     focusMark = std::make_unique<FocusMark> (*this, keyboardControls);
     commands = std::make_unique<PanelCommands> (*this, keyboardControls, *focusMark);
-    takeAway = std::make_unique<ExportAndRecord> (*this, *spectrumCanvas, commands->getCommandManager());
+    takeAway =
+        std::make_unique<ExportAndRecord> (*this, *spectrumCanvas, commands->getCommandManager(), title);
     spectrumCanvas->showMenu = [this] { takeAway->showMenu (false); };
 
     remoteFileNumberSlider = fileNumberSlider.get();
@@ -291,6 +292,8 @@ void CMBComponent::filesDropped (const juce::StringArray& files, int, int)
     {
         std::fprintf (stderr, "Velmora: the drop loads nothing: %s\n", dropped.why.c_str());
         std::fflush (stderr);
+        title.showProblem ("the drop loads nothing: " +
+                           juce::String::fromUTF8 (dropped.why.c_str(), (int) dropped.why.size()));
         return;
     }
 
