@@ -19,8 +19,6 @@ public:
 
     void closeButtonPressed() override;
 
-    const HoverTooltips& getTooltips() const noexcept { return tooltips; }
-
 private:
     CMBComponent* panel = nullptr;
     HoverTooltips tooltips { *this };

@@ -22,6 +22,35 @@ juce::String tipFor (juce::Component& component)
 }
 } // namespace
 
+// The tip on the desktop, where and as JUCE's TooltipWindow puts it; it takes no clicks or keys.
+class HoverTooltips::Tip : public juce::Component
+{
+public:
+    Tip (const juce::String& textToShow, juce::Point<int> mouseOnScreen)
+        : juce::Component ("tooltip"), text (textToShow)
+    {
+        setAlwaysOnTop (true);
+        setOpaque (true);
+        setAccessible (false); // the control's description already reaches assistive technology
+        const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForPoint (mouseOnScreen);
+        const auto area =
+            display != nullptr ? display->userArea : juce::Rectangle<int> (0, 0, 1 << 16, 1 << 16);
+        setBounds (getLookAndFeel().getTooltipBounds (text, mouseOnScreen, area));
+        addToDesktop (juce::ComponentPeer::windowHasDropShadow | juce::ComponentPeer::windowIsTemporary |
+                      juce::ComponentPeer::windowIgnoresKeyPresses |
+                      juce::ComponentPeer::windowIgnoresMouseClicks);
+        setVisible (true);
+    }
+
+    void paint (juce::Graphics& g) override
+    {
+        getLookAndFeel().drawTooltip (g, text, getWidth(), getHeight());
+    }
+
+private:
+    juce::String text;
+};
+
 HoverTooltips::HoverTooltips (juce::Component& windowToServe) : window (windowToServe)
 {
     window.addMouseListener (this, true);
@@ -97,8 +126,7 @@ void HoverTooltips::show()
     if (tip.isEmpty())
         return;
 
-    shown = std::make_unique<juce::TooltipWindow> (nullptr, restBeforeTipMs);
-    shown->displayTip (mouseOnScreen, tip);
+    shown = std::make_unique<Tip> (tip, mouseOnScreen);
 }
 
 void HoverTooltips::hide()

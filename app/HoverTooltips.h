@@ -6,20 +6,17 @@
 
 namespace velmora
 {
-// The tooltips of one window's controls, shown when the mouse rests on a control, as JUCE's
-// TooltipWindow shows them, but without its polling: a TooltipWindow asks the X server where the
+// The tooltips of one window's controls, shown when the mouse rests on a control, drawn as JUCE's
+// TooltipWindow draws them, but without its polling: a TooltipWindow asks the X server where the
 // mouse is about eighteen times a second for as long as it exists, wherever the mouse is, and
-// that kept the idle program awake. Here the window's own mouse events say where the mouse is; a
-// TooltipWindow exists only while a tip shows, and a timer runs only from a move until the tip
-// appears. Message thread only.
+// that kept the idle program awake. Here the window's own mouse events say where the mouse is and
+// when it leaves; a timer runs only from a move until the tip appears, and nothing runs while a
+// tip shows or the mouse rests. Message thread only.
 class HoverTooltips : private juce::MouseListener, private juce::Timer
 {
 public:
     explicit HoverTooltips (juce::Component& window);
     ~HoverTooltips() override;
-
-    // Whether a tip or the wait for one keeps anything running; for tests.
-    bool isIdle() const noexcept { return shown == nullptr && ! isTimerRunning(); }
 
 private:
     void mouseEnter (const juce::MouseEvent& event) override;
@@ -36,7 +33,8 @@ private:
     juce::Component& window;
     juce::Component::SafePointer<juce::Component> hovered;
     juce::Point<int> mouseOnScreen;
-    std::unique_ptr<juce::TooltipWindow> shown;
+    class Tip;
+    std::unique_ptr<Tip> shown;
     juce::uint32 lastHiddenAt = 0;
 };
 } // namespace velmora
