@@ -32,6 +32,8 @@ void WindowTitle::update (const juce::String& news)
     if (auto* window = panel.getTopLevelComponent(); window != nullptr && window != &panel)
     {
         window->setName (text());
+        // What assistive technology reads as the window's name: JUCE fixes it when the window is made.
+        window->setTitle (text());
 
         if (auto* handler = window->getAccessibilityHandler())
             handler->notifyAccessibilityEvent (juce::AccessibilityEvent::titleChanged);

@@ -88,7 +88,8 @@ TEST (UserFolders, TheMusicFolderIsTheDesktopsWhenItsListNamesOneThatStands)
         std::string expected;
     } cases[] {
         { "no list", "", "/Music" },
-        { "$HOME/Tunes", "# written by xdg-user-dirs\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_MUSIC_DIR=\"$HOME/Tunes\"\n",
+        { "$HOME/Tunes",
+          "# written by xdg-user-dirs\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_MUSIC_DIR=\"$HOME/Tunes\"\n",
           "/Tunes" },
         { "an absolute path", "XDG_MUSIC_DIR=\"" + home + "/Tunes\"\n", "/Tunes" },
         { "a folder that is not there", "XDG_MUSIC_DIR=\"$HOME/Gone\"\n", "/Music" },
