@@ -74,7 +74,7 @@ void HoverTooltips::mouseMove (const juce::MouseEvent& event)
 
 void HoverTooltips::hoverAt (const juce::MouseEvent& event)
 {
-    mouseOnScreen = event.getScreenPosition();
+    mouseOnScreen = event.source.getScreenPosition();
 
     if (event.eventComponent == hovered.getComponent() && shown != nullptr)
         return; // a tip stays while the mouse moves on its control
@@ -118,7 +118,10 @@ void HoverTooltips::timerCallback()
 
 void HoverTooltips::show()
 {
-    if (hovered == nullptr)
+    // Where the mouse was last pressed (on Load, say, before its browser opened) no tip comes up
+    // until the mouse moves, as with JUCE's TooltipWindow.
+    if (hovered == nullptr ||
+        juce::Desktop::getInstance().getMainMouseSource().getLastMouseDownPosition() == mouseOnScreen)
         return;
 
     const auto tip = tipFor (*hovered);
@@ -126,7 +129,7 @@ void HoverTooltips::show()
     if (tip.isEmpty())
         return;
 
-    shown = std::make_unique<Tip> (tip, mouseOnScreen);
+    shown = std::make_unique<Tip> (tip, mouseOnScreen.roundToInt());
 }
 
 void HoverTooltips::hide()

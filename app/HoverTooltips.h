@@ -32,7 +32,7 @@ private:
 
     juce::Component& window;
     juce::Component::SafePointer<juce::Component> hovered;
-    juce::Point<int> mouseOnScreen;
+    juce::Point<float> mouseOnScreen;
     class Tip;
     std::unique_ptr<Tip> shown;
     juce::uint32 lastHiddenAt = 0;
