@@ -253,7 +253,12 @@ struct AtspiBridge::Impl : private juce::FocusChangeListener
         tree.announcementWindow = activeWindow;
 
         if (connection.isConnected() && text.isNotEmpty())
+        {
+            // Clients keep the notification's name from its first announcement unless told anew.
+            connection.emit (AccessibleTree::announcementPath, "object", "PropertyChange", "accessible-name",
+                             0, 0, { Value::Type::string, tree.lastAnnouncement });
             connection.emit (AccessibleTree::announcementPath, "object", "StateChanged", "showing", 1, 0);
+        }
     }
 };
 

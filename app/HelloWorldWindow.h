@@ -1,5 +1,7 @@
 #pragma once
 
+#include "HoverTooltips.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace velmora
@@ -19,7 +21,7 @@ public:
 
 private:
     CMBComponent* panel = nullptr;
-    juce::TooltipWindow tooltips;
+    HoverTooltips tooltips { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HelloWorldWindow)
 };

@@ -1,6 +1,7 @@
 #include "app/StandardDescriptors.h"
 #include "app/StandardOutputQueue.h"
 #include "app/VelmoraApplication.h"
+#include "audio/LibraryMessages.h"
 #include "cli/CommandLine.h"
 
 int main (int argc, char* argv[])
@@ -13,6 +14,9 @@ int main (int argc, char* argv[])
 
     if (const auto status = velmora::cli::handleCommandLine (argc, argv, folder))
         return *status;
+
+    // Before JUCE starts its threads: this sets an environment variable.
+    velmora::keepPulseAudioCookieOutOfAMissingHome();
 
     // The window's threads must never wait for a reader of standard output.
     const velmora::StandardOutputQueue standardOutput;

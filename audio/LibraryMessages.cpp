@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
+#include <string>
+#include <sys/stat.h>
 
 namespace velmora
 {
@@ -24,6 +26,25 @@ void setJackHandler (const char* setterName)
     if (auto setter = reinterpret_cast<JackHandlerSetter> (dlsym (RTLD_DEFAULT, setterName)))
         setter (dropJackMessage);
 }
+
+bool exists (const std::string& path, struct stat& status)
+{
+    return ::stat (path.c_str(), &status) == 0;
+}
+
+bool isFolder (const std::string& path)
+{
+    struct stat status
+    {
+    };
+    return exists (path, status) && S_ISDIR (status.st_mode);
+}
+
+std::string environment (const char* name)
+{
+    const char* value = std::getenv (name);
+    return value != nullptr ? value : "";
+}
 } // namespace
 
 void quietenSoundLibraries()
@@ -36,5 +57,39 @@ void quietenSoundLibraries()
     snd_lib_error_set_handler (dropAlsaMessage);
     setJackHandler ("jack_set_error_function");
     setJackHandler ("jack_set_info_function");
+}
+
+void keepPulseAudioCookieOutOfAMissingHome()
+{
+    if (! environment ("PULSE_COOKIE").empty())
+        return;
+
+    // libpulse's home is HOME when that is set (even empty), else the account's.
+    const char* homeVariable = std::getenv ("HOME");
+    const std::string home = homeVariable != nullptr ? homeVariable : "";
+    const bool homeUsable = homeVariable == nullptr || (! home.empty() && home[0] == '/');
+    struct stat status
+    {
+    };
+
+    if (homeUsable)
+    {
+        auto configHome = environment ("XDG_CONFIG_HOME");
+
+        if (configHome.empty() && homeVariable != nullptr)
+            configHome = home + "/.config";
+
+        // A folder that stands, or none (libpulse makes it), serves; so does the old cookie.
+        if (configHome.empty() || ! exists (configHome, status) || S_ISDIR (status.st_mode) ||
+            (homeVariable != nullptr && exists (home + "/.pulse-cookie", status)))
+            return;
+    }
+
+    const auto runtime = environment ("XDG_RUNTIME_DIR");
+
+    if (runtime.empty() || runtime[0] != '/' || ! isFolder (runtime))
+        return;
+
+    ::setenv ("PULSE_COOKIE", (runtime + "/velmora-pulse-cookie").c_str(), 1);
 }
 } // namespace velmora

@@ -10,4 +10,12 @@ namespace velmora
 // Call before PortAudio or ALSA is first asked anything; safe to call again. Each library
 // keeps one handler per process, so this holds for the whole process.
 void quietenSoundLibraries();
+
+// libpulse (under ALSA's pulse plugin) looks for its cookie in ~/.config/pulse. Where the home
+// offers no such folder (~/.config a file, or HOME empty), it printed "Failed to load cookie file
+// from cookie" for every connection, although the sound plays without one. In those cases this
+// points PULSE_COOKIE at a file in the session's runtime folder (XDG_RUNTIME_DIR), where libpulse
+// makes its cookie instead; never where the user set PULSE_COOKIE or keeps ~/.pulse-cookie, and
+// not without a runtime folder. Sets an environment variable: call before any other thread starts.
+void keepPulseAudioCookieOutOfAMissingHome();
 } // namespace velmora

@@ -52,4 +52,29 @@ void reportDataSetProblems (const std::string& folder, const ReadResult results[
 
     std::fflush (stderr);
 }
+
+std::string summariseDataSetProblems (const ReadResult results[fileCount], const LineTally tallies[fileCount])
+{
+    int failed = 0;
+    std::string first;
+
+    for (int i = 0; i < fileCount; ++i)
+    {
+        const bool gaveNothing = results[i] != ReadResult::read || tallies[i].binsStored == 0;
+
+        if (gaveNothing && failed++ == 0)
+            first = std::string (dataFileSuffixes[i] + 1) + ": " +
+                    (results[i] != ReadResult::read ? describe (results[i]) : "no values");
+    }
+
+    if (failed == 0)
+        return {};
+
+    if (failed == 1)
+        return "could not load " + first + "; its spectrum is unchanged";
+
+    const auto which = (failed == fileCount ? std::string ("any") : std::to_string (failed)) + " of the";
+    return "could not load " + which + " " + std::to_string (fileCount) + " data files (" + first + ", and " +
+           std::to_string (failed - 1) + " more); their spectra are unchanged";
+}
 } // namespace velmora

@@ -24,4 +24,10 @@ int readDataSet (const std::string& folder, fftw_complex* const spectra[fileCoun
 // values that are not finite numbers (the first such line and how many). Nothing for a clean file.
 void reportDataSetProblems (const std::string& folder, const ReadResult results[fileCount],
                             const LineTally tallies[fileCount]);
+
+// The same in one line for the window, of the files that gave nothing (could not be read, or gave
+// no bin a value), e.g. "could not load 3 of the 15 data files (conf1_min.dat: missing, and 2
+// more); their spectra are unchanged". Empty when every file gave something.
+std::string summariseDataSetProblems (const ReadResult results[fileCount],
+                                      const LineTally tallies[fileCount]);
 } // namespace velmora

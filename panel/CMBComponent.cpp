@@ -114,7 +114,8 @@ CMBComponent::CMBComponent()
     focusMark = std::make_unique<FocusMark> (*this, keyboardControls);
     dialogFocus = std::make_unique<DialogFocus>();
     commands = std::make_unique<PanelCommands> (*this, keyboardControls, *focusMark);
-    takeAway = std::make_unique<ExportAndRecord> (*this, *spectrumCanvas, commands->getCommandManager());
+    takeAway =
+        std::make_unique<ExportAndRecord> (*this, *spectrumCanvas, commands->getCommandManager(), title);
     spectrumCanvas->showMenu = [this] { takeAway->showMenu (false); };
 
     remoteFileNumberSlider = fileNumberSlider.get();
@@ -296,6 +297,8 @@ void CMBComponent::filesDropped (const juce::StringArray& files, int, int)
     {
         std::fprintf (stderr, "Velmora: the drop loads nothing: %s\n", dropped.why.c_str());
         std::fflush (stderr);
+        title.showProblem ("the drop loads nothing: " +
+                           juce::String::fromUTF8 (dropped.why.c_str(), (int) dropped.why.size()));
         return;
     }
 

@@ -4,6 +4,7 @@
 #include "ControlDescriptions.h"
 #include "ExportAndRecord.h"
 #include "SliderKeys.h"
+#include "WindowTitle.h"
 #include "session/Controls.h"
 #include "view/MyOpenGLCanvas.h"
 
@@ -56,6 +57,9 @@ public:
     ExportAndRecord& exportAndRecord() noexcept { return *takeAway; }
     bool isRecording() const noexcept { return takeAway != nullptr && takeAway->isRecording(); }
 
+    // The window's title: what runs, and what the last failed request came to.
+    WindowTitle& windowTitle() noexcept { return title; }
+
     // Children, in order of creation. Other parts of the program reach the status line
     // and the sliders through these.
     std::unique_ptr<juce::TextButton> playButton;
@@ -105,6 +109,7 @@ private:
     std::unique_ptr<FocusMark> focusMark;
     std::unique_ptr<DialogFocus> dialogFocus;
     std::unique_ptr<PanelCommands> commands;
+    WindowTitle title { *this };
     std::unique_ptr<ExportAndRecord> takeAway;
 
     void loadFolder (const juce::File& folder);

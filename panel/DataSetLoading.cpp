@@ -26,7 +26,8 @@ void loadDataSet (CMBComponent& panel, const std::string& folder)
         dataFiles[f] =
             juce::File (juce::String::fromUTF8 (folder.c_str(), (int) folder.size()) + dataFileSuffixes[f]);
 
-    session::readDataSet (folder);
+    std::string problems;
+    session::readDataSet (folder, &problems);
 
     // Notifications from here on are asynchronous and come only for values that really change.
     panel.masterSlider->setValue (0.5, juce::sendNotificationAsync);
@@ -39,6 +40,8 @@ void loadDataSet (CMBComponent& panel, const std::string& folder)
     session::rebuildLoops();
 
     panel.statusLabel->setText ("ready, push play ->", juce::sendNotification);
+    // The status line says the same whatever the files held; the title says what could not be had.
+    panel.windowTitle().showProblem (juce::String::fromUTF8 (problems.c_str(), (int) problems.size()));
     panel.blendSlider->setValue (0.0, juce::sendNotificationAsync);
     panel.fileNumberSlider->setValue (1.0, juce::sendNotificationAsync);
 }

@@ -3,6 +3,7 @@
 #include "FileBrowserChoice.h"
 #include "PanelCommands.h"
 #include "render/Export.h"
+#include "render/UserFolders.h"
 
 #include <cstdio>
 
@@ -10,26 +11,30 @@ namespace velmora
 {
 namespace
 {
-const juce::String windowTitle = "Velmora";
-
-juce::File exportFolder()
+void printOnStandardError (const juce::String& text)
 {
-    return juce::File::getSpecialLocation (juce::File::userMusicDirectory).getChildFile ("Velmora");
+    std::fprintf (stderr, "Velmora: %s\n", text.toRawUTF8());
+    std::fflush (stderr);
 }
 
 // What became of a recording or an export: on standard error, and spoken by a screen reader.
 void tellOnStandardError (const juce::String& text)
 {
-    std::fprintf (stderr, "Velmora: %s\n", text.toRawUTF8());
-    std::fflush (stderr);
+    printOnStandardError (text);
     juce::AccessibilityHandler::postAnnouncement (text,
                                                   juce::AccessibilityHandler::AnnouncementPriority::high);
+}
+
+juce::String fromUTF8 (const std::string& text)
+{
+    return juce::String::fromUTF8 (text.c_str(), (int) text.size());
 }
 } // namespace
 
 ExportAndRecord::ExportAndRecord (juce::Component& panelToServe, juce::Component& viewToWatch,
-                                  juce::ApplicationCommandManager& commandsToOffer)
-    : panel (panelToServe), view (viewToWatch), commands (commandsToOffer)
+                                  juce::ApplicationCommandManager& commandsToOffer,
+                                  WindowTitle& titleToShowIn)
+    : panel (panelToServe), view (viewToWatch), commands (commandsToOffer), title (titleToShowIn)
 {
     view.addMouseListener (this, false);
     recording.whenStoppedByItself = [this] (const std::string& why) { recordingStoppedByItself (why); };
@@ -83,9 +88,13 @@ void ExportAndRecord::exportPlayingLoop()
     const int rate =
         rates[juce::jlimit (0, 2, question.getComboBoxComponent ("rate")->getSelectedItemIndex())];
 
-    exportFolder().createDirectory();
-    juce::FileChooser chooser ("Export the playing loop as...",
-                               exportFolder().getChildFile ("velmora-loop.wav"), "*.wav;*.flac",
+    // The chooser opens in the music folder's Velmora folder where there is one to be made; without a
+    // home it opens where JUCE opens it, and nothing is made at the root.
+    const auto folder = render::velmoraMusicFolder();
+    const auto suggested = ! folder.empty() && render::makeFolder (folder).empty()
+                               ? juce::File (fromUTF8 (folder)).getChildFile ("velmora-loop.wav")
+                               : juce::File();
+    juce::FileChooser chooser ("Export the playing loop as...", suggested, "*.wav;*.flac",
                                useDesktopFileBrowser());
 
     if (! chooser.browseForFileToSave (true))
@@ -119,52 +128,58 @@ std::string ExportAndRecord::writeExport (const juce::File& file, const std::vec
 void ExportAndRecord::startOrStopRecording()
 {
     if (recording.isRunning())
-    {
-        const auto problem = recording.stop();
-        tellOnStandardError (problem.empty()
-                                 ? "recording saved as " + juce::String (recording.path())
-                                 : "the recording could not be completed: " + juce::String (problem));
-    }
+        stopRecording();
     else
-    {
-        const auto path = render::suggestedRecordingPath (juce::Time::getCurrentTime());
-        juce::File (path).getParentDirectory().createDirectory();
+        startRecording();
+}
 
-        if (const auto problem = recording.start (path); ! problem.empty())
-            tellOnStandardError ("cannot record to " + juce::String (path) + ": " + juce::String (problem));
+void ExportAndRecord::startRecording()
+{
+    const auto path = render::suggestedRecordingPath (juce::Time::getCurrentTime());
+    std::string problem;
+
+    if (path.empty())
+        problem = "there is no home folder to keep it in (HOME is empty)";
+    else
+        problem = render::makeFolder (fromUTF8 (path).upToLastOccurrenceOf ("/", false, false).toStdString());
+
+    if (problem.empty())
+        problem = recording.start (path);
+
+    if (! problem.empty())
+    {
+        // The title says it, and the screen reader speaks it from there.
+        printOnStandardError ((path.empty() ? "cannot record" : "cannot record to " + fromUTF8 (path)) +
+                              ": " + fromUTF8 (problem));
+        title.showProblem ("cannot record: " + fromUTF8 (problem));
+        return;
     }
 
-    showRecordingInTitle();
+    title.showProblem ({});
+    title.showActivity ("recording to " + juce::File (fromUTF8 (recording.path())).getFileName());
+}
+
+void ExportAndRecord::stopRecording()
+{
+    const auto problem = recording.stop();
+    title.showActivity ({});
+
+    if (problem.empty())
+    {
+        tellOnStandardError ("recording saved as " + fromUTF8 (recording.path()));
+        return;
+    }
+
+    printOnStandardError ("the recording could not be completed: " + fromUTF8 (problem));
+    title.showProblem ("the recording could not be completed: " + fromUTF8 (problem));
 }
 
 void ExportAndRecord::recordingStoppedByItself (const std::string& why)
 {
-    tellOnStandardError ("the recording stopped: cannot write " + juce::String (recording.path()) + ": " +
-                         juce::String (why) + "; the sound plays on");
-    status = "recording stopped: " + juce::String (why);
-    showStatusInTitle();
-}
-
-void ExportAndRecord::showRecordingInTitle()
-{
-    status = recording.isRunning() ? "recording to " + juce::File (recording.path()).getFileName()
-                                   : juce::String();
-    showStatusInTitle();
-}
-
-void ExportAndRecord::showStatusInTitle()
-{
-    if (auto* window = panel.getTopLevelComponent(); window != nullptr && window != &panel)
-    {
-        window->setName (status.isEmpty() ? windowTitle : windowTitle + " - " + status);
-
-        if (auto* handler = window->getAccessibilityHandler())
-            handler->notifyAccessibilityEvent (juce::AccessibilityEvent::titleChanged);
-    }
-
-    if (status.isNotEmpty())
-        juce::AccessibilityHandler::postAnnouncement (status,
-                                                      juce::AccessibilityHandler::AnnouncementPriority::high);
+    printOnStandardError ("the recording stopped: cannot write " + fromUTF8 (recording.path()) + ": " +
+                          fromUTF8 (why) + "; the sound plays on");
+    title.showActivity ({});
+    title.showProblem ("recording stopped: " + fromUTF8 (why));
 }
 
 void ExportAndRecord::mouseDown (const juce::MouseEvent& event)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "WindowTitle.h"
 #include "render/Recording.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -8,15 +9,17 @@ namespace velmora
 {
 // Taking the sound away from the window: exporting the loop that plays now (Ctrl+E) and recording
 // what plays (Ctrl+R), also offered by a right-click on the spectrum view. Neither changes the
-// controls or the status line; a running recording shows in the window's title.
+// controls or the status line; a running recording shows in the window's title, and so does a
+// recording that could not start, could not be completed or stopped by itself (an export that
+// cannot be written says so in an alert).
 // Message thread only.
 class ExportAndRecord : private juce::MouseListener
 {
 public:
     // `view` offers the two actions on a right-click, as the commands of `commands` (so that the
-    // menu shows their keys); the title shown is that of the panel's window.
-    ExportAndRecord (juce::Component& panel, juce::Component& view,
-                     juce::ApplicationCommandManager& commands);
+    // menu shows their keys); `title` is the panel's window's.
+    ExportAndRecord (juce::Component& panel, juce::Component& view, juce::ApplicationCommandManager& commands,
+                     WindowTitle& title);
     ~ExportAndRecord() override;
 
     // Takes the loop that plays now, asks how many times over and at what rate, then where, and
@@ -32,9 +35,6 @@ public:
 
     bool isRecording() const noexcept { return recording.isRunning(); }
 
-    // What the window's title says of recording after "Velmora - ": where the running recording
-    // goes, or why the last one stopped by itself; empty otherwise.
-    const juce::String& recordingStatus() const noexcept { return status; }
     const std::string& recordingPath() const noexcept { return recording.path(); }
 
     // What the export writes once its questions are answered: `loop` (taken when it was asked
@@ -46,12 +46,12 @@ private:
     juce::Component& panel;
     juce::Component& view;
     juce::ApplicationCommandManager& commands;
+    WindowTitle& title;
     render::Recording recording;
-    juce::String status;
 
     void mouseDown (const juce::MouseEvent& event) override;
-    void showRecordingInTitle();
-    void showStatusInTitle();
+    void startRecording();
+    void stopRecording();
     void recordingStoppedByItself (const std::string& why);
 };
 } // namespace velmora

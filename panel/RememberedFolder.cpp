@@ -1,11 +1,10 @@
 #include "RememberedFolder.h"
 
+#include "render/UserFolders.h"
+
 #include <juce_data_structures/juce_data_structures.h>
 
-#include <cstdlib>
-#include <pwd.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace velmora
 {
@@ -13,22 +12,19 @@ namespace
 {
 const juce::String lastDataFolderKey = "lastDataFolder";
 
-// ~/.config/velmora/Velmora.settings, found from HOME (or, without one, the account's home) as
-// JUCE finds it, but without JUCE's userApplicationDataDirectory: that reads
-// ~/.config/user-dirs.dirs on the way, which blocks for ever when it is a FIFO. An empty or
-// relative HOME names no home at all (JUCE would have made it /.config).
+// ~/.config/velmora/Velmora.settings, found from HOME as JUCE finds it, but without JUCE's
+// userApplicationDataDirectory: that reads ~/.config/user-dirs.dirs on the way, which blocks for
+// ever when it is a FIFO. Without a home (HOME empty) there is none; JUCE would have made it
+// /.config.
 juce::File settingsFile()
 {
-    const char* home = std::getenv ("HOME");
+    const auto home = render::homeFolder();
 
-    if (home == nullptr)
-        if (const auto* account = ::getpwuid (::getuid()))
-            home = account->pw_dir;
-
-    if (home == nullptr || home[0] != '/')
+    if (home.empty())
         return {};
 
-    return juce::File (juce::String::fromUTF8 (home)).getChildFile (".config/velmora/Velmora.settings");
+    return juce::File (juce::String::fromUTF8 (home.c_str()))
+        .getChildFile (".config/velmora/Velmora.settings");
 }
 
 // Null when there is no home, or when something other than a regular file stands under the

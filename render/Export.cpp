@@ -1,6 +1,7 @@
 #include "Export.h"
 
 #include "engine/EngineState.h"
+#include "UserFolders.h"
 #include "engine/OutputSample.h"
 
 #include <algorithm>
@@ -27,8 +28,12 @@ AudioFileResult exportLoop (const std::string& path, const std::vector<float>& l
 
 std::string suggestedRecordingPath (juce::Time now)
 {
-    const auto folder =
-        juce::File::getSpecialLocation (juce::File::userMusicDirectory).getChildFile ("Velmora");
+    const auto folderPath = velmoraMusicFolder();
+
+    if (folderPath.empty())
+        return {};
+
+    const juce::File folder (juce::String::fromUTF8 (folderPath.c_str()));
     return folder.getChildFile ("velmora-" + now.formatted ("%Y-%m-%d-%H%M%S") + ".wav")
         .getFullPathName()
         .toStdString();

@@ -19,6 +19,7 @@ std::vector<float> playingLoop();
 AudioFileResult exportLoop (const std::string& path, const std::vector<float>& loop, int loopCount, int rate);
 
 // Where a recording started at `now` goes unless the user says otherwise: the user's music folder,
-// in a "Velmora" folder, named by the date and time, e.g. velmora-2026-12-16-131500.wav.
+// in a "Velmora" folder, named by the date and time, e.g. velmora-2026-12-16-131500.wav. Empty
+// when there is no home folder (HOME empty): nothing is made at the root of the file system.
 std::string suggestedRecordingPath (juce::Time now);
 } // namespace velmora::render

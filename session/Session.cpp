@@ -11,7 +11,7 @@
 
 namespace velmora::session
 {
-int readDataSet (const std::string& folder)
+int readDataSet (const std::string& folder, std::string* problems)
 {
     ReadResult results[fileCount];
     LineTally tallies[fileCount];
@@ -20,6 +20,9 @@ int readDataSet (const std::string& folder)
     // A file that gave nothing keeps its old spectrum and the load goes on, but a user who picked
     // the wrong folder deserves to learn why nothing changed.
     reportDataSetProblems (folder, results, tallies);
+
+    if (problems != nullptr)
+        *problems = summariseDataSetProblems (results, tallies);
 
     analysePeaks();
     blendLoops (1, 0.0f); // still the previous loops: the controls' resets bring in the new ones

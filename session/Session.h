@@ -15,8 +15,9 @@ namespace velmora::session
 // into the source spectra (what could not be read, or held values that are not numbers, is told
 // on standard error), their peaks are analysed (the analysis lines go to standard output), and
 // configuration 1 at position 0 is blended from the loops as they stand, which are still those of
-// the previous data set. Returns how many of the fifteen files were read.
-int readDataSet (const std::string& folder);
+// the previous data set. Returns how many of the fifteen files were read. Where `problems` is
+// given, it is set to a one-line summary of the files that gave nothing, or emptied.
+int readDataSet (const std::string& folder, std::string* problems = nullptr);
 
 // The load's engine step after the band and peak-width controls are reset: every loop is rebuilt
 // from the new data.

@@ -17,7 +17,8 @@ declare -A allowed=(
     [view]="engine/SpectrumDisplay.h engine/EngineConstants.h"
     [panel]="engine data session render audio osc view"
     [accessibility]=""
-    [app]="panel cli accessibility"
+    # The process entry sets the sound libraries' environment before any thread starts.
+    [app]="panel cli accessibility audio/LibraryMessages.h"
 )
 # Folders that must build without JUCE's GUI modules (anything a command line needs).
 no_gui="engine data session render cli audio"

@@ -603,6 +603,65 @@ TEST (DataSet, ProblemsAreReportedOnStandardErrorOncePerFile)
     EXPECT_EQ (err, expected);
 }
 
+TEST (DataSet, TheWindowsOneLineSaysHowManyFilesGaveNothingAndNamesTheFirst)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<int, ReadResult>> unread; // file index, what became of it
+        std::vector<int> empty;                         // read, but no bin took a value
+        std::string expected;
+    };
+
+    const auto missing = ReadResult::missing;
+    const std::vector<Case> cases {
+        { "every file gave something", {}, {}, "" },
+        { "one missing",
+          { { 7, missing } },
+          {},
+          "could not load conf3_med.dat: missing; its spectrum is unchanged" },
+        { "one without values",
+          {},
+          { 0 },
+          "could not load conf1_min.dat: no values; its spectrum is unchanged" },
+        { "several",
+          { { 4, ReadResult::notAFile }, { 9, ReadResult::unreadable } },
+          { 2 },
+          "could not load 3 of the 15 data files (conf1_max.dat: no values, and 2 more); their spectra are "
+          "unchanged" },
+        { "all",
+          {},
+          {},
+          "could not load any of the 15 data files (conf1_min.dat: missing, and 14 more); their "
+          "spectra are unchanged" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ReadResult results[fileCount];
+        LineTally tallies[fileCount];
+        const bool all = c.expected.find ("any of") != std::string::npos;
+
+        for (int i = 0; i < fileCount; ++i)
+        {
+            results[i] = all ? missing : ReadResult::read;
+            tallies[i].binsStored = all ? 0 : 100;
+        }
+
+        for (const auto& [index, result] : c.unread)
+        {
+            results[index] = result;
+            tallies[index].binsStored = 0;
+        }
+
+        for (const int index : c.empty)
+            tallies[index].binsStored = 0;
+
+        EXPECT_EQ (summariseDataSetProblems (results, tallies), c.expected);
+    }
+}
+
 TEST (DataSet, SuffixesFollowConfigurationAndSetting)
 {
     const char* settings[] { "min", "med", "max" };

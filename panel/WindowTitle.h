@@ -1,0 +1,34 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace velmora
+{
+// The window's title, "Velmora", and after it what a user of the window must learn of what they
+// asked for: a running recording ("recording to ..."), and what became of the last request that
+// failed (a recording that could not start or stopped by itself, a load that read nothing, a drop
+// that loads nothing). Standard error says the same, but a desktop user does not see it. Every
+// new text is announced to screen readers, and the title's change told to them.
+// Message thread only.
+class WindowTitle
+{
+public:
+    // The title shown is that of the panel's top-level window.
+    explicit WindowTitle (juce::Component& panel);
+
+    // What runs now ("recording to ..."), or empty.
+    void showActivity (const juce::String& text);
+
+    // What failed, until the next request; a request that succeeds clears it with an empty text.
+    void showProblem (const juce::String& text);
+
+    juce::String text() const;
+
+private:
+    juce::Component& panel;
+    juce::String activity;
+    juce::String problem;
+
+    void update (const juce::String& news);
+};
+} // namespace velmora

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# A failure of what the window was asked for reaches a screen reader as it happens, wherever the
+# keyboard focus is: under a private session bus with AT-SPI's accessibility bus, an AT-SPI client
+# hears the announcement (a notification that shows with the text) of a recording that cannot
+# start (~/Music a file) and of a drop that loads nothing, and reads the window's new title.
+set -euo pipefail
+source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/a11y_lib.sh"
+use_private_session_bus "$@"
+velmora=$1
+drop=$2
+use_scratch_folder
+start_accessibility_bus
+start_recording_device # HOME is $work/home
+touch "$HOME/Music"
+
+"$velmora" >"$work/out.txt" 2>"$work/err.txt" &
+pid=$!
+window=$(wait_for_window '^Velmora$') || fail "no Velmora window"
+locate_panel "$window"
+a11y wait-app
+
+a11y listen 30 object:state-changed:showing object:property-change:accessible-name >"$work/events.txt" &
+listener=$!
+wait_for_output "$work/events.txt" '^listening' || fail "the event listener did not start"
+
+# what|how it is brought about|the text a screen reader hears (a grep pattern)
+cases=(
+    "a recording that cannot start|click_panel 397 322; xdotool key ctrl+r|cannot record: $HOME/Music is not a folder"
+    "a drop that loads nothing|timeout 20 '$drop' '$window' $((PANEL_X + 260)) $((PANEL_Y + 110)) 'file://$work/gone'|the drop loads nothing: $work/gone is gone"
+)
+
+for entry in "${cases[@]}"; do
+    IFS='|' read -r name action text <<<"$entry"
+    echo "-- $name"
+    eval "$action"
+    wait_for_output "$work/events.txt" "^object:state-changed:showing|notification|$text|1\$" ||
+        { cat "$work/events.txt"; fail "$name: no announcement of '$text'"; }
+    wait_for_output "$work/events.txt" "^object:property-change:accessible-name|frame|Velmora - $text|" ||
+        { cat "$work/events.txt"; fail "$name: no word of the title's change to 'Velmora - $text'"; }
+done
+
+kill "$listener" 2>/dev/null || true
+close_and_expect_clean_exit "$window"
+stop_accessibility_bus
+echo "PASS"

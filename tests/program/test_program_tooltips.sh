@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# The controls' tooltips in the real window: one comes up when the mouse rests on a control, goes
+# when the mouse leaves the window or clicks, and the next control's follows the mouse. Tooltips
+# are driven by the window's own mouse events (nothing polls the pointer while the program idles),
+# so this is what keeps them working.
+set -euo pipefail
+velmora=$1
+source "$(dirname "$0")/lib.sh"
+use_scratch_folder
+export HOME=$work
+
+tooltip_shown() { xdotool search --onlyvisible --name '^tooltip$' >/dev/null 2>&1; }
+
+wait_for_tooltip() # what
+{
+    for _ in $(seq 100); do tooltip_shown && return 0; sleep 0.1; done
+    fail "no tooltip came up $1"
+}
+
+wait_for_no_tooltip() # what
+{
+    for _ in $(seq 100); do tooltip_shown || return 0; sleep 0.1; done
+    fail "the tooltip stayed $1"
+}
+
+xdotool mousemove 0 0
+"$velmora" >"$work/out.txt" 2>"$work/err.txt" &
+pid=$!
+window=$(wait_for_window '^Velmora$') || fail "no Velmora window"
+locate_panel "$window"
+
+# name|panel x|panel y (each a control with a tooltip)
+controls=(
+    "Play|317|322"
+    "Load|40|322"
+    "master|559|120"
+    "the blend|240|290"
+)
+
+for entry in "${controls[@]}"; do
+    IFS='|' read -r name x y <<<"$entry"
+    echo "-- $name"
+    xdotool mousemove $((PANEL_X + x)) $((PANEL_Y + y))
+    wait_for_tooltip "over $name"
+    xdotool mousemove 0 0
+    wait_for_no_tooltip "after the mouse left the window from $name"
+done
+
+echo "-- a click dismisses the tip"
+xdotool mousemove $((PANEL_X + 397)) $((PANEL_Y + 322)) # Stop: clicking it changes nothing
+wait_for_tooltip "over Stop"
+xdotool click 1
+wait_for_no_tooltip "after a click"
+
+echo "-- from one control straight to the next"
+xdotool mousemove $((PANEL_X + 317)) $((PANEL_Y + 322))
+wait_for_tooltip "over Play"
+xdotool mousemove $((PANEL_X + 559)) $((PANEL_Y + 120))
+wait_for_tooltip "over master after Play's"
+xdotool mousemove 0 0
+wait_for_no_tooltip "after the mouse left the window from master"
+
+close_and_expect_clean_exit "$window"
+echo "PASS"
