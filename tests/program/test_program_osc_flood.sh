@@ -75,9 +75,11 @@ done
 # The message thread still answers a click: Load opens the folder browser.
 click_load
 dialog=$(wait_for_dialog '^choose data folder\.\.\.$' "the folder browser, after the flood,") || exit 1
-xdotool key --window "$dialog" Escape
+# Escape goes to the focused window, as a person's key does; a key the X server handed over
+# before the dialog took the focus is pressed again each second.
 closed=""
-for _ in $(seq 50); do
+for n in $(seq 50); do
+    [ $((n % 10)) -eq 1 ] && { timeout 5 xdotool windowfocus --sync "$dialog" key Escape 2>/dev/null || true; }
     browser=$(xdotool search --onlyvisible --name '^choose data folder\.\.\.$' 2>/dev/null || true)
     [ -z "$browser" ] && { closed=yes; break; }
     sleep 0.1
