@@ -56,8 +56,23 @@ exec {holder}<>"$work/unread"
 pid=$!
 window=$(wait_for_window '^Velmora$') || fail "no Velmora window"
 locate_panel "$window"
-# Far more echoes than a pipe holds (64 KiB), then a drop whose load prints the analysis lines.
-timeout 60 "$burst" 10000
+# Whether the pipe takes no more: no writer could write into it now, the program's neither.
+pipe_is_full()
+{
+    /usr/bin/python3 - "$work/unread" <<'PY'
+import os, select, sys
+fd = os.open(sys.argv[1], os.O_WRONLY | os.O_NONBLOCK)
+sys.exit(1 if select.select([], [fd], [], 0)[1] else 0)
+PY
+}
+# More echoes than the pipe holds, in bursts until it is full (a slow OSC server, as under a
+# sanitizer, loses much of one burst in its socket's buffer): whatever the program prints from then
+# on waits in the program, as the analysis lines of the drop that follows will.
+for _ in $(seq 30); do
+    timeout 60 "$burst" 2000
+    pipe_is_full && break
+done
+pipe_is_full || fail "thirty bursts of echoes did not fill the pipe"
 timeout 20 "$drop" "$window" $((PANEL_X + 260)) $((PANEL_Y + 110)) "$examples" || fail "the drop was not taken"
 ends_on_sigterm "an unread standard output"
 exec {holder}<&-
