@@ -16,8 +16,11 @@ trap 'rm -rf "$work"' EXIT
 (cd "$build" && cpack -G DEB -B "$work/out" >"$work/cpack.log" 2>&1) || { cat "$work/cpack.log"; fail "cpack failed"; }
 deb=$(ls "$work"/out/velmora_*.deb)
 dpkg-deb -x "$deb" "$work/root"
-# Where the package puts its files, inside the unpacked package.
-share=$work/root/usr/share
+# Where the package puts its shared files, found in the unpacked package: the folder that holds
+# its documentation folder.
+share=$(find "$work/root" -type d -path '*/share/doc/velmora' -printf '%h\n' | head -1)
+share=${share%/doc}
+[ -n "$share" ] || fail "the package has no documentation folder"
 doc=$share/doc/velmora
 failures=0
 problem() { echo "FAIL: $*"; failures=$((failures + 1)); }
