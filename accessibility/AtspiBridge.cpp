@@ -47,7 +47,16 @@ struct AtspiBridge::Impl : private juce::FocusChangeListener
     AtspiConnection connection { [this] (sd_bus* bus) { publishInterfaces (bus, tree); },
                                  [this] { tellWhatIsActive(); } };
     juce::Component::SafePointer<juce::Component> activeWindow;
-    std::map<std::string, juce::String> shownTexts;
+
+    // What a client was last told of each text: its characters, caret and selection.
+    struct ShownText
+    {
+        juce::String text;
+        int caret = -1;
+        juce::Range<int> selection;
+    };
+
+    std::map<std::string, ShownText> shownTexts;
 
     static inline Impl* current = nullptr;
 
@@ -110,7 +119,7 @@ struct AtspiBridge::Impl : private juce::FocusChangeListener
             sendTextChange (handler);
             break;
         case Event::textSelectionChanged:
-            connection.emit (pathOf (handler), "object", "TextSelectionChanged", {}, 0, 0);
+            sendCaretAndSelection (handler);
             break;
         case Event::rowSelectionChanged:
             connection.emit (pathOf (handler), "object", "SelectionChanged", {}, 0, 0);
@@ -122,26 +131,69 @@ struct AtspiBridge::Impl : private juce::FocusChangeListener
         }
     }
 
-    // AT-SPI tells what changed in a text; JUCE only that it changed. The whole old text goes and
-    // the whole new one comes, which is what a screen reader presents anyway for a short line.
+    // AT-SPI tells what changed in a text; JUCE only that it changed. In a box the user edits, the
+    // characters both texts begin and end with stayed, and the rest went and came: a key typed is
+    // one character inserted at the caret, as a screen reader expects (the whole line again for
+    // every key left Orca seconds behind a typed path). A label's new text comes whole.
     void sendTextChange (const juce::AccessibilityHandler& handler)
     {
         const auto path = pathOf (handler);
         const auto text = textOf (handler);
-        auto& shown = shownTexts[path];
+        auto& shown = shownTexts[path].text;
 
         if (shown == text)
             return;
 
-        if (shown.isNotEmpty())
-            connection.emit (path, "object", "TextChanged", "delete", 0, shown.length(),
-                             { Value::Type::string, shown.toStdString() });
+        const auto* textInterface = handler.getTextInterface();
+        const bool edited = textInterface != nullptr && ! textInterface->isReadOnly();
+        int same = 0;
+        const int shortest = edited ? juce::jmin (shown.length(), text.length()) : 0;
 
-        if (text.isNotEmpty())
-            connection.emit (path, "object", "TextChanged", "insert", 0, text.length(),
-                             { Value::Type::string, text.toStdString() });
+        while (same < shortest && shown[same] == text[same])
+            ++same;
+
+        int sameAtEnd = 0;
+
+        while (sameAtEnd < shortest - same
+               && shown[shown.length() - 1 - sameAtEnd] == text[text.length() - 1 - sameAtEnd])
+            ++sameAtEnd;
+
+        const auto gone = shown.substring (same, shown.length() - sameAtEnd);
+        const auto come = text.substring (same, text.length() - sameAtEnd);
+
+        if (gone.isNotEmpty())
+            connection.emit (path, "object", "TextChanged", "delete", same, gone.length(),
+                             { Value::Type::string, gone.toStdString() });
+
+        if (come.isNotEmpty())
+            connection.emit (path, "object", "TextChanged", "insert", same, come.length(),
+                             { Value::Type::string, come.toStdString() });
 
         shown = text;
+    }
+
+    // JUCE says "selection changed" whenever the caret moves. Clients are told the caret's moves
+    // and the selection's changes apart, and only when there is one.
+    void sendCaretAndSelection (const juce::AccessibilityHandler& handler)
+    {
+        const auto* text = handler.getTextInterface();
+
+        if (text == nullptr)
+            return;
+
+        const auto path = pathOf (handler);
+        auto& shown = shownTexts[path];
+        const auto caret = text->getTextInsertionOffset();
+        const auto selection = text->getSelection();
+
+        if (caret != shown.caret)
+            connection.emit (path, "object", "TextCaretMoved", {}, caret, 0);
+
+        if (selection != shown.selection && ! (selection.isEmpty() && shown.selection.isEmpty()))
+            connection.emit (path, "object", "TextSelectionChanged", {}, 0, 0);
+
+        shown.caret = caret;
+        shown.selection = selection;
     }
 
     void onInternalEvent (const juce::AccessibilityHandler& handler, int event)

@@ -80,9 +80,21 @@ a11y set 'omega baryon config' 0.25
 let_play
 a11y press Stop
 
-# A dialog opened is seen, with its questions.
+# A dialog opened is seen, with its questions. Typed into its first box (where "1" stands
+# selected), each key is one character inserted at the caret, and the caret's move is told.
 xdotool key ctrl+e
 a11y wait alert 'Export the playing loop'
+a11y listen 6 object:text-changed object:text-caret-moved >"$work/typing.txt" &
+listener=$!
+wait_for_output "$work/typing.txt" '^listening' || fail "the event listener did not start"
+xdotool type 25
+wait_for_output "$work/typing.txt" '^object:text-caret-moved|.*|2$' || { cat "$work/typing.txt"; fail "no caret move after typing"; }
+diff <(printf '%s\n' 'object:text-changed:delete|Times over (1 to 200)|0' \
+                     'object:text-changed:insert|Times over (1 to 200)|0' \
+                     'object:text-changed:insert|Times over (1 to 200)|1') \
+     <(grep '^object:text-changed' "$work/typing.txt" | cut -d'|' -f1,3,4) ||
+    { cat "$work/typing.txt"; fail "typing was not told as one character at a time, at the caret"; }
+kill "$listener" 2>/dev/null || true
 xdotool key Escape
 
 close_and_expect_clean_exit "$window"
