@@ -49,6 +49,24 @@ stop_accessibility_bus()
 
 a11y() { timeout 60 /usr/bin/python3 "$atspi" "$@"; }
 
+# Starts an AT-SPI client that writes the events named to FILE, one a line, and waits until it
+# listens. Sets listener; stop_listening ends it. (Started as a shell function in the background,
+# the client would outlive a kill of the subshell and hold the test's output open to its end.)
+start_listening() # file event...
+{
+    local file=$1
+    shift
+    timeout 60 /usr/bin/python3 "$atspi" listen 60 "$@" >"$file" 2>&1 &
+    listener=$!
+    wait_for_output "$file" '^listening' || { cat "$file"; fail "the event listener did not start"; }
+}
+
+stop_listening()
+{
+    kill "$listener" 2>/dev/null || true
+    wait "$listener" 2>/dev/null || true
+}
+
 # Starts Orca, the screen reader, with what it says written to $work/orca.log, and waits until
 # it is on. Sets orca_pid. Orca runs once per user: where one already runs (a desktop's screen
 # reader), the test cannot start its own without ending the user's, and is skipped (status 77).

@@ -56,14 +56,12 @@ grep -q '^2|slider|master|.*|.*enabled.*focusable.*showing.*vertical.*visible' "
 [ "$(a11y text 'ready, push play ->')" = "ready, push play ->" ] || fail "the status line's text is not readable"
 
 # Events: a Tab moves the focus to master, an arrow key moves it; both are heard.
-a11y listen 6 object:state-changed:focused object:property-change:accessible-value >"$work/events.txt" &
-listener=$!
-wait_for_output "$work/events.txt" '^listening' || fail "the event listener did not start"
+start_listening "$work/events.txt" object:state-changed:focused object:property-change:accessible-value
 xdotool key Tab
 wait_for_output "$work/events.txt" '^object:state-changed:focused|slider|master|1' || { cat "$work/events.txt"; fail "no focus event for master"; }
 xdotool key Up
 wait_for_output "$work/events.txt" '^object:property-change:accessible-value|slider|master|' || { cat "$work/events.txt"; fail "no value event for master"; }
-kill "$listener" 2>/dev/null || true
+stop_listening
 xdotool key Down # back to 0.5: the sound below starts from the load's state
 
 # The moves, through AT-SPI alone.
@@ -84,9 +82,7 @@ a11y press Stop
 # selected), each key is one character inserted at the caret, and the caret's move is told.
 xdotool key ctrl+e
 a11y wait alert 'Export the playing loop'
-a11y listen 6 object:text-changed object:text-caret-moved >"$work/typing.txt" &
-listener=$!
-wait_for_output "$work/typing.txt" '^listening' || fail "the event listener did not start"
+start_listening "$work/typing.txt" object:text-changed object:text-caret-moved
 xdotool type 25
 wait_for_output "$work/typing.txt" '^object:text-caret-moved|.*|2$' || { cat "$work/typing.txt"; fail "no caret move after typing"; }
 diff <(printf '%s\n' 'object:text-changed:delete|Times over (1 to 200)|0' \
@@ -94,7 +90,7 @@ diff <(printf '%s\n' 'object:text-changed:delete|Times over (1 to 200)|0' \
                      'object:text-changed:insert|Times over (1 to 200)|1') \
      <(grep '^object:text-changed' "$work/typing.txt" | cut -d'|' -f1,3,4) ||
     { cat "$work/typing.txt"; fail "typing was not told as one character at a time, at the caret"; }
-kill "$listener" 2>/dev/null || true
+stop_listening
 xdotool key Escape
 
 close_and_expect_clean_exit "$window"

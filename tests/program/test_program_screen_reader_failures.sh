@@ -20,9 +20,7 @@ window=$(wait_for_window '^Velmora$') || fail "no Velmora window"
 locate_panel "$window"
 a11y wait-app
 
-a11y listen 30 object:state-changed:showing object:property-change:accessible-name >"$work/events.txt" &
-listener=$!
-wait_for_output "$work/events.txt" '^listening' || fail "the event listener did not start"
+start_listening "$work/events.txt" object:state-changed:showing object:property-change:accessible-name
 
 # what|how it is brought about|the text a screen reader hears (a grep pattern)
 cases=(
@@ -40,7 +38,7 @@ for entry in "${cases[@]}"; do
         { cat "$work/events.txt"; fail "$name: no word of the title's change to 'Velmora - $text'"; }
 done
 
-kill "$listener" 2>/dev/null || true
+stop_listening
 close_and_expect_clean_exit "$window"
 stop_accessibility_bus
 echo "PASS"
