@@ -154,8 +154,8 @@ struct AtspiBridge::Impl : private juce::FocusChangeListener
 
         int sameAtEnd = 0;
 
-        while (sameAtEnd < shortest - same
-               && shown[shown.length() - 1 - sameAtEnd] == text[text.length() - 1 - sameAtEnd])
+        while (sameAtEnd < shortest - same &&
+               shown[shown.length() - 1 - sameAtEnd] == text[text.length() - 1 - sameAtEnd])
             ++sameAtEnd;
 
         const auto gone = shown.substring (same, shown.length() - sameAtEnd);
