@@ -133,13 +133,13 @@ void BM_wholeLoad (benchmark::State& state)
 
     for (auto _ : state)
     {
-        if (session::readDataSet (folder) != fileCount)
+        if (session::readAndAnalyse (folder) != fileCount)
         {
             state.SkipWithError ("the example data set could not be read");
             return;
         }
 
-        session::rebuildLoops();
+        resynthesise();
         benchmark::DoNotOptimize (loops);
     }
 }

@@ -2,11 +2,11 @@
 
 #include "ScoreInput.h"
 
-#include "data/DataSetFiles.h"
-#include "engine/EngineState.h"
+#include "engine/EngineConstants.h"
 #include "render/AudioFileOutput.h"
 #include "render/OutputTarget.h"
 #include "render/Renderer.h"
+#include "session/Session.h"
 
 #include <juce_core/juce_core.h>
 
@@ -289,9 +289,7 @@ int run (const RenderOptions& options)
         throw Refusal { "no data folder " + quotedWord (options.folder) };
 
     // A folder without any of the files is a mistake to name in one line, not fifteen.
-    if (std::none_of (std::begin (dataFileSuffixes), std::end (dataFileSuffixes),
-                      [&] (const char* suffix)
-                      { return juce::File (folder.getFullPathName() + suffix).existsAsFile(); }))
+    if (! session::holdsAnyDataFile (folder.getFullPathName().toStdString()))
         throw Refusal { quotedWord (options.folder) +
                         " holds none of the data files conf1_min.dat ... conf5_max.dat" };
 
@@ -321,23 +319,19 @@ int run (const RenderOptions& options)
     if (options.quiet || output == "-")
         std::fflush (stdout), std::freopen ("/dev/null", "w", stdout);
 
-    // As the window does: the transforms are made, then the random sequence starts afresh.
-    allocateTransforms();
-    std::srand (1);
-    session::Controls controls;
-    const int read = controls.load (folder.getFullPathName().toStdString());
-
-    if (read == 0)
+    std::vector<float> samples;
     {
-        releaseTransforms();
-        throw Refusal { "none of the fifteen data files could be read in \"" + options.folder + "\"" };
+        const session::EngineInUse engine;
+        session::Controls controls;
+
+        if (controls.load (folder.getFullPathName().toStdString()) == 0)
+            throw Refusal { "none of the fifteen data files could be read in \"" + options.folder + "\"" };
+
+        for (const auto& move : options.moves)
+            render::applyMove (controls, move);
+
+        samples = render::renderPlay (controls, score.moves, frames);
     }
-
-    for (const auto& move : options.moves)
-        render::applyMove (controls, move);
-
-    const auto samples = render::renderPlay (controls, score.moves, frames);
-    releaseTransforms();
     std::fflush (stdout);
 
     const auto written = render::writeAudioFile (request, samples);

@@ -114,9 +114,9 @@ CMBComponent::CMBComponent()
     focusMark = std::make_unique<FocusMark> (*this, keyboardControls);
     dialogFocus = std::make_unique<DialogFocus>();
     commands = std::make_unique<PanelCommands> (*this, keyboardControls, *focusMark);
-    takeAway =
+    exportAndRecord =
         std::make_unique<ExportAndRecord> (*this, *spectrumCanvas, commands->getCommandManager(), title);
-    spectrumCanvas->showMenu = [this] { takeAway->showMenu (false); };
+    spectrumCanvas->showMenu = [this] { exportAndRecord->showMenu (false); };
 
     remoteFileNumberSlider = fileNumberSlider.get();
     remoteBlendSlider = blendSlider.get();
@@ -124,12 +124,9 @@ CMBComponent::CMBComponent()
     initialiseAudio();
     startOscServer (*remoteBlendSlider, *remoteFileNumberSlider);
 
-    allocateTransforms();
-
-    // Libraries initialised above may draw from rand() (PulseAudio's client does when it
-    // creates its runtime folder). Seeding with 1, the documented equivalent of never
-    // seeding, makes the first draws of a load those of an untouched generator.
-    std::srand (1);
+    // After the libraries above, which may draw from rand() (PulseAudio's client does when it
+    // creates its runtime folder): the engine's first draws are those of an untouched generator.
+    engine.emplace();
 
     statusLabel->setText ("< - load data set", juce::sendNotification);
 }
@@ -139,7 +136,7 @@ CMBComponent::~CMBComponent()
     // Remote control stops first, so that no OSC message can reach a slider that is going.
     stopOscServer();
 
-    takeAway.reset(); // a running recording is completed under its name
+    exportAndRecord.reset(); // a running recording is completed under its name
     commands.reset();
     focusMark.reset();
     dialogFocus.reset();
@@ -187,7 +184,7 @@ CMBComponent::~CMBComponent()
 
     closeAudio();
 
-    releaseTransforms();
+    engine.reset();
 }
 
 void CMBComponent::paint (juce::Graphics& g)

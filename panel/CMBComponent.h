@@ -6,10 +6,12 @@
 #include "SliderKeys.h"
 #include "WindowTitle.h"
 #include "session/Controls.h"
+#include "session/Session.h"
 #include "view/MyOpenGLCanvas.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <optional>
 #include <vector>
 
 namespace velmora
@@ -54,8 +56,8 @@ public:
     juce::ApplicationCommandManager& getCommandManager() noexcept;
 
     // Export and recording (Ctrl+E, Ctrl+R, and the view's right-click menu).
-    ExportAndRecord& exportAndRecord() noexcept { return *takeAway; }
-    bool isRecording() const noexcept { return takeAway != nullptr && takeAway->isRecording(); }
+    ExportAndRecord& getExportAndRecord() noexcept { return *exportAndRecord; }
+    bool isRecording() const noexcept { return exportAndRecord != nullptr && exportAndRecord->isRecording(); }
 
     // The window's title: what runs, and what the last failed request came to.
     WindowTitle& windowTitle() noexcept { return title; }
@@ -110,7 +112,8 @@ private:
     std::unique_ptr<DialogFocus> dialogFocus;
     std::unique_ptr<PanelCommands> commands;
     WindowTitle title { *this };
-    std::unique_ptr<ExportAndRecord> takeAway;
+    std::unique_ptr<ExportAndRecord> exportAndRecord;
+    std::optional<session::EngineInUse> engine; // from the end of construction to the start of destruction
 
     void loadFolder (const juce::File& folder);
     void loadFolder (const std::string& folder); // its bytes as they are, UTF-8 or not

@@ -2,6 +2,7 @@
 
 #include "CMBComponent.h"
 #include "data/DataSetFiles.h"
+#include "engine/Resynthesis.h"
 #include "session/Session.h"
 
 namespace velmora
@@ -27,7 +28,7 @@ void loadDataSet (CMBComponent& panel, const std::string& folder)
             juce::File (juce::String::fromUTF8 (folder.c_str(), (int) folder.size()) + dataFileSuffixes[f]);
 
     std::string problems;
-    session::readDataSet (folder, &problems);
+    session::readAndAnalyse (folder, &problems);
 
     // Notifications from here on are asynchronous and come only for values that really change.
     panel.masterSlider->setValue (0.5, juce::sendNotificationAsync);
@@ -37,7 +38,7 @@ void loadDataSet (CMBComponent& panel, const std::string& folder)
     panel.bandSlider->setMaxValue (3000.0, juce::sendNotificationAsync);
     panel.peakWidthSlider->setValue (1.0, juce::dontSendNotification);
 
-    session::rebuildLoops();
+    resynthesise();
 
     panel.statusLabel->setText ("ready, push play ->", juce::sendNotification);
     // The status line says the same whatever the files held; the title says what could not be had.

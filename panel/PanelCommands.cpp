@@ -89,10 +89,10 @@ bool PanelCommands::perform (const InvocationInfo& info)
         moveFocus (-1);
         return true;
     case exportCommand:
-        panel.exportAndRecord().exportPlayingLoop();
+        panel.getExportAndRecord().exportPlayingLoop();
         return true;
     case recordCommand:
-        panel.exportAndRecord().startOrStopRecording();
+        panel.getExportAndRecord().startOrStopRecording();
         commandManager.commandStatusChanged();
         return true;
     default:

@@ -1,6 +1,7 @@
 #include "Controls.h"
 
 #include "Session.h"
+#include "engine/Resynthesis.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,7 +22,7 @@ double snapToRange (const ControlRange& range, double value)
 
 int Controls::load (const std::string& folder)
 {
-    const int read = readDataSet (folder);
+    const int read = readAndAnalyse (folder);
 
     // The loader's resets ask for asynchronous notifications; each slider's is delivered once,
     // after the loader returns, in the order they were first asked for.
@@ -40,7 +41,7 @@ int Controls::load (const std::string& folder)
     setLater (Control::bandLow, 40.0);
     setLater (Control::bandHigh, 3000.0);
     set (Control::peakWidth, 1.0, false); // without a notification
-    rebuildLoops();
+    resynthesise();
     setLater (Control::blend, 0.0);
     setLater (Control::fileNumber, 1.0);
 
@@ -145,7 +146,7 @@ void Controls::endMoves()
     if (heldRebuilds > 0)
     {
         passOverRebuilds (heldRebuilds - 1);
-        rebuildLoops();
+        resynthesise();
     }
 
     if (heldBlend)

@@ -7,11 +7,16 @@
 #include "engine/RandomPhase.h"
 #include "engine/Resynthesis.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <iterator>
 #include <vector>
 
 namespace velmora::session
 {
-int readDataSet (const std::string& folder, std::string* problems)
+int readAndAnalyse (const std::string& folder, std::string* problems)
 {
     ReadResult results[fileCount];
     LineTally tallies[fileCount];
@@ -29,9 +34,25 @@ int readDataSet (const std::string& folder, std::string* problems)
     return read;
 }
 
-void rebuildLoops()
+bool holdsAnyDataFile (const std::string& folder)
 {
-    resynthesise();
+    return std::any_of (std::begin (dataFileSuffixes), std::end (dataFileSuffixes),
+                        [&] (const char* suffix)
+                        {
+                            struct stat file;
+                            return stat ((folder + suffix).c_str(), &file) == 0 && S_ISREG (file.st_mode);
+                        });
+}
+
+EngineInUse::EngineInUse()
+{
+    allocateTransforms();
+    std::srand (1);
+}
+
+EngineInUse::~EngineInUse()
+{
+    releaseTransforms();
 }
 
 void moveMaster (double value)

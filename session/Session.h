@@ -17,11 +17,26 @@ namespace velmora::session
 // configuration 1 at position 0 is blended from the loops as they stand, which are still those of
 // the previous data set. Returns how many of the fifteen files were read. Where `problems` is
 // given, it is set to a one-line summary of the files that gave nothing, or emptied.
-int readDataSet (const std::string& folder, std::string* problems = nullptr);
+// (After the band and peak-width controls are reset, the load's last engine step is
+// resynthesise(): every loop is rebuilt from the new data.)
+int readAndAnalyse (const std::string& folder, std::string* problems = nullptr);
 
-// The load's engine step after the band and peak-width controls are reset: every loop is rebuilt
-// from the new data.
-void rebuildLoops();
+// Whether the folder holds any of the fifteen data files: a folder with none is a mistake to name
+// in one line rather than fifteen.
+bool holdsAnyDataFile (const std::string& folder);
+
+// The engine made ready as the window makes it when it starts: every transform allocated (or the
+// process ends, saying why, as nothing can sound without them), then the random sequence started
+// afresh, seeded with 1 (the documented equivalent of never seeding: libraries started before
+// may have drawn from it). The transforms are released when it goes. One at a time.
+class EngineInUse
+{
+public:
+    EngineInUse();
+    ~EngineInUse();
+    EngineInUse (const EngineInUse&) = delete;
+    EngineInUse& operator= (const EngineInUse&) = delete;
+};
 
 // The master control: the gain of what plays, and nothing else.
 void moveMaster (double value);

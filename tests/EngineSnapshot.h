@@ -99,10 +99,10 @@ inline std::vector<double> latestPublishedLoop()
 
 // The load's engine steps before the controls are reset, as the loader takes them; the analysis
 // lines are kept out of the test log.
-inline void readDataSetQuietly (const juce::File& folder)
+inline void readAndAnalyseQuietly (const juce::File& folder)
 {
     ::testing::internal::CaptureStdout();
-    EXPECT_EQ (session::readDataSet (folder.getFullPathName().toStdString()), fileCount);
+    EXPECT_EQ (session::readAndAnalyse (folder.getFullPathName().toStdString()), fileCount);
     ::testing::internal::GetCapturedStdout();
 }
 

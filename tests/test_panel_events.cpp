@@ -4,6 +4,7 @@
 // engine is checked bit for bit against the engine's own functions run again on the same data
 // from the same state of the random generator.
 #include "PanelEventsFixture.h"
+#include "engine/Resynthesis.h"
 #include "session/Controls.h"
 
 #include <gtest/gtest.h>
@@ -101,8 +102,8 @@ TEST_F (PanelEventsTest, FirstLoadResetsTheControlsAndPlaysWhatTheEngineMakesOfT
         before.restoreSpectra();
         std::srand (1);
         setParameters (before.parameters);
-        readDataSetQuietly (exampleFolder);
-        session::rebuildLoops();
+        readAndAnalyseQuietly (exampleFolder);
+        resynthesise();
         session::moveBand (0.0, 2999.0, 1.0, 0.0);
         const auto replayed = EngineSnapshot::take();
 
@@ -173,8 +174,8 @@ TEST_F (PanelEventsTest, LaterLoadsMoveTheBandToFortyAndKeepTheBinsTheirFilesDoN
     before.restoreSpectra();
     std::srand (4242);
     setParameters (before.parameters);
-    readDataSetQuietly (shortData.folder);
-    session::rebuildLoops();
+    readAndAnalyseQuietly (shortData.folder);
+    resynthesise();
     session::moveBand (40.0, 2999.0, 1.0, 0.0);
     const auto replayed = EngineSnapshot::take();
 
@@ -365,7 +366,7 @@ TEST_F (PanelEventsTest, EveryControlActsAsItsEventTableSays)
             EXPECT_NE (firstDifference (after.loopSamples, before.loopSamples), -1);
             EXPECT_NE (plottedAfter, plottedBefore);
             std::srand (seed);
-            session::rebuildLoops();
+            resynthesise();
             session::moveSelection (row.configuration, row.position);
             EXPECT_EQ (firstDifference (EngineSnapshot::take().loopSamples, after.loopSamples), -1);
             EXPECT_EQ (firstDifference (playbackLoop, after.playing), -1);

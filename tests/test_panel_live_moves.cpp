@@ -61,9 +61,9 @@ TEST (PanelLiveMoves, BandPeakWidthAndOscMovesWhilePlayingKeepTheSoundWhole)
     ASSERT_TRUE (guitest::runMessageLoopUntil ([] { return outputStream != nullptr; }));
     // Recording as Ctrl+R starts it, into the test's scratch home.
     ::testing::internal::CaptureStderr();
-    panel->exportAndRecord().startOrStopRecording();
+    panel->getExportAndRecord().startOrStopRecording();
     ASSERT_TRUE (panel->isRecording());
-    const auto recordingPath = panel->exportAndRecord().recordingPath();
+    const auto recordingPath = panel->getExportAndRecord().recordingPath();
 
     const long long handledBefore = oscMessagesHandled();
     std::atomic<bool> sending { true };
@@ -106,7 +106,7 @@ TEST (PanelLiveMoves, BandPeakWidthAndOscMovesWhilePlayingKeepTheSoundWhole)
     PlayedFrames played;
     ASSERT_TRUE (
         guitest::runMessageLoopUntil ([&played] { return played.atLeast (3 * framesPerBuffer); }, 20000));
-    panel->exportAndRecord().startOrStopRecording();
+    panel->getExportAndRecord().startOrStopRecording();
     EXPECT_EQ (::testing::internal::GetCapturedStderr(),
                "Velmora: recording saved as " + recordingPath + "\n");
     panel->stopButton->triggerClick();

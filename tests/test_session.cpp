@@ -27,9 +27,9 @@ struct SessionTest : ::testing::Test
         ASSERT_TRUE (tryAllocateTransforms());
         std::srand (1);
         ::testing::internal::CaptureStdout();
-        ASSERT_EQ (session::readDataSet (std::string (VELMORA_EXAMPLES_DIR) + "/cmb-tt"), fileCount);
+        ASSERT_EQ (session::readAndAnalyse (std::string (VELMORA_EXAMPLES_DIR) + "/cmb-tt"), fileCount);
         analysis = ::testing::internal::GetCapturedStdout();
-        session::rebuildLoops();
+        resynthesise();
     }
 
     void TearDown() override
@@ -60,7 +60,7 @@ TEST_F (SessionTest, ALoadReadsDrawsOnePhasePerLineAnalysesAndBlendsTheLoopsAsTh
 
     std::srand (1);
     ::testing::internal::CaptureStdout();
-    session::readDataSet (std::string (VELMORA_EXAMPLES_DIR) + "/cmb-tt");
+    session::readAndAnalyse (std::string (VELMORA_EXAMPLES_DIR) + "/cmb-tt");
     EXPECT_EQ (::testing::internal::GetCapturedStdout(), analysis) << "the same data analyses the same";
     EXPECT_EQ (drawsSinceSeedOne (fileCount * binCount), fileCount * binCount);
 

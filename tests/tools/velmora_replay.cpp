@@ -17,6 +17,7 @@
 #include "engine/EngineState.h"
 #include "engine/OutputSample.h"
 #include "session/Controls.h"
+#include "session/Session.h"
 
 #include <algorithm>
 #include <cmath>
@@ -93,9 +94,7 @@ int main (int argc, char** argv)
     const std::string folder = argv[1];
     const std::string output = argv[2];
 
-    // The program seeds with 1 before its first load; nothing else draws in between.
-    std::srand (1);
-    allocateTransforms();
+    const session::EngineInUse engine;
     std::fill (displaySpectrum, displaySpectrum + transformSize, 0.0); // nothing drawn before a blend
 
     session::Controls controls;
@@ -135,6 +134,5 @@ int main (int argc, char** argv)
     }
 
     std::fflush (stdout);
-    releaseTransforms();
     return peaks.good() ? 0 : 1;
 }
