@@ -156,47 +156,25 @@ void useAlsaConfiguration (const std::string& configFile)
 
 RecordingDevice::RecordingDevice()
 {
-    scratch.write ("asound.conf", "pcm.!default {\n"
-                                  "    type file\n"
-                                  "    file \"" +
-                                      scratch.file ("capture.raw") +
-                                      "\"\n"
-                                      "    format \"raw\"\n"
-                                      "    slave.pcm { type pulse }\n"
-                                      "}\n");
-    scratch.write ("null.pa", "load-module module-native-protocol-unix\n"
-                              "load-module module-null-sink sink_name=cap format=float32le rate=5996 "
-                              "channels=2 channel_map=front-left,front-right\n"
-                              "set-default-sink cap\n");
+    // The device is defined once, for these tests and the program tests alike.
+    const std::string script = VELMORA_RECORDING_DEVICE;
+    const auto environment =
+        startChild ({ script, "environment", scratch.path }, scratch.file ("environment.txt"));
 
-    // PulseAudio and its clients find each other through XDG_RUNTIME_DIR, which must be
-    // private; with it set, libpulse also never has to invent a folder (and call rand()).
-    std::filesystem::create_directory (scratch.file ("home"));
-    std::filesystem::create_directory (scratch.file ("run"));
-    chmod (scratch.file ("run").c_str(), 0700);
-    setenv ("HOME", scratch.file ("home").c_str(), 1);
-    setenv ("XDG_RUNTIME_DIR", scratch.file ("run").c_str(), 1);
+    if (! finishedWithSuccess (environment, 10000))
+        return;
 
-    // On a desktop the stream must still reach this server and its sink alone: a sound server's
-    // address in the environment, on the X display or in client.conf would take it elsewhere (to
-    // the speakers, at the card's rate), and a sink or runtime folder named for the desktop's
-    // server would fail here. JACK keeps to a server that does not run, as on a bare machine.
-    scratch.write ("client.conf", "");
-    setenv ("PULSE_SERVER", ("unix:" + scratch.file ("run") + "/pulse/native").c_str(), 1);
-    setenv ("PULSE_CLIENTCONFIG", scratch.file ("client.conf").c_str(), 1);
-    unsetenv ("PULSE_SINK");
-    unsetenv ("PULSE_RUNTIME_PATH");
-    unsetenv ("PULSE_STATE_PATH");
-    unsetenv ("PIPEWIRE_REMOTE");
-    setenv ("JACK_DEFAULT_SERVER", "velmora-tests-no-jack", 1);
-    useAlsaConfiguration (scratch.file ("asound.conf"));
+    std::istringstream lines (readWholeFile (scratch.file ("environment.txt")));
 
-    // The server keeps off the desktop's session bus: a PulseAudio running there holds its name,
-    // and a second server that cannot have it gives up.
-    serverPid = startChild ({ "pulseaudio", "-n", "-F", scratch.file ("null.pa"), "--daemonize=no",
-                              "--exit-idle-time=-1", "--use-pid-file=no" },
-                            scratch.file ("pulseaudio.log"),
-                            { "DBUS_SESSION_BUS_ADDRESS=unix:path=" + scratch.file ("no-session-bus") });
+    for (std::string verb, name, value; lines >> verb >> name;)
+    {
+        if (verb == "set" && lines >> std::ws && std::getline (lines, value))
+            setenv (name.c_str(), value.c_str(), 1);
+        else
+            unsetenv (name.c_str());
+    }
+
+    serverPid = startChild ({ script, "serve", scratch.path }, scratch.file ("serve.log"));
 
     for (int attempt = 0; attempt < 100 && ! serverReady; ++attempt)
     {
@@ -230,7 +208,7 @@ RecordingDevice::~RecordingDevice()
 
 std::string RecordingDevice::serverLog() const
 {
-    return readWholeFile (scratch.file ("pulseaudio.log"));
+    return readWholeFile (scratch.file ("pulse.log"));
 }
 
 std::vector<float> RecordingDevice::recording() const

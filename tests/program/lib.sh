@@ -3,6 +3,8 @@
 
 fail() { echo "FAIL: $*"; exit 1; }
 
+tests_folder=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
 # A scratch folder in $work for a script that starts the program ($pid) and the recording device's
 # server ($pulse_pid): both are ended and the folder removed when the script exits, however it does.
 use_scratch_folder()
@@ -261,9 +263,6 @@ close_window() # window id
     xdotool mousemove $((X + WIDTH - 14)) $((Y + 12)) click 1
 }
 
-# Makes this shell's default ALSA device a recorder: whatever a program plays there goes, exactly
-# as it was written, into $work/capture.raw, paced in real time by a private PulseAudio null sink
-# at 5996 frames a second, 2 float channels. Sets pulse_pid; the caller ends that server.
 # Waits for a child process to end and sets EXIT_CODE to its exit code; fails if it is still
 # running after the given number of seconds (a close click that missed its window would
 # otherwise hang the test). Not for $(...): only this shell can wait for its children.
@@ -303,36 +302,19 @@ move_window_aside() # window id
     fail "window $1 did not move aside"
 }
 
+# Makes this shell's default ALSA device the tests' recorder (tests/recording_device.sh): whatever
+# a program plays there goes, exactly as it was written, into $work/capture.raw, paced in real time.
+# Sets pulse_pid; the caller ends that server.
 start_recording_device()
 {
-    mkdir -p "$work/home" "$work/run"
-    chmod 700 "$work/run"
-    cat >"$work/asound.conf" <<CONF
-pcm.!default {
-    type file
-    file "$work/capture.raw"
-    format "raw"
-    slave.pcm { type pulse }
-}
-CONF
-    cat >"$work/null.pa" <<CONF
-load-module module-native-protocol-unix
-load-module module-null-sink sink_name=cap format=float32le rate=5996 channels=2 channel_map=front-left,front-right
-set-default-sink cap
-CONF
-    # A private runtime folder: the server and its clients meet there, and libpulse never has to
-    # invent one (which would draw from rand()). A standalone ALSA configuration: no system hooks.
-    export HOME=$work/home XDG_RUNTIME_DIR=$work/run ALSA_CONFIG_PATH=$work/asound.conf JACK_NO_START_SERVER=1
-    # On a desktop too the stream reaches this server and its sink alone, whatever the desktop's
-    # environment, X display or client.conf name, and JACK keeps to a server that does not run
-    # (as tests/AudioCapture.cpp does, and says why).
-    : >"$work/client.conf"
-    export PULSE_SERVER=unix:$work/run/pulse/native PULSE_CLIENTCONFIG=$work/client.conf
-    export JACK_DEFAULT_SERVER=velmora-tests-no-jack
-    unset PULSE_SINK PULSE_RUNTIME_PATH PULSE_STATE_PATH PIPEWIRE_REMOTE
-    # Off any session bus, where a desktop's PulseAudio would hold the name this one gives up for.
-    DBUS_SESSION_BUS_ADDRESS=unix:path=$work/no-session-bus \
-        pulseaudio -n -F "$work/null.pa" --daemonize=no --exit-idle-time=-1 --use-pid-file=no >"$work/pulse.log" 2>&1 &
+    local verb name value
+    while read -r verb name value; do
+        case $verb in
+            set) export "$name=$value" ;;
+            unset) unset "$name" ;;
+        esac
+    done < <("$tests_folder/recording_device.sh" environment "$work")
+    "$tests_folder/recording_device.sh" serve "$work" &
     pulse_pid=$!
     for _ in $(seq 100); do
         timeout 5 pactl info >/dev/null 2>&1 && return 0
