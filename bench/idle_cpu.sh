@@ -6,16 +6,13 @@
 #
 #   bash bench/idle_cpu.sh [VELMORA [SECONDS]]
 #
-# VELMORA defaults to build/app/velmora, SECONDS to 20. Runs as root:
-# the program opens its OSC port, so the script re-runs itself in a private network namespace,
-# on a private Xvfb display. Other processes on the machine disturb the figures (a build next
-# door adds a few tenths of a percent): run it a few times and take the quietest.
+# VELMORA defaults to build/app/velmora, SECONDS to 20. Runs as the tests do, with a display,
+# network and home of its own (tests/isolated.sh): the program opens its OSC port. Other
+# processes on the machine disturb the figures (a build next door adds a few tenths of a
+# percent): run it a few times and take the quietest.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-
-if [ -z "${VELMORA_IDLE_CPU_NETNS:-}" ]; then
-    exec unshare -n env VELMORA_IDLE_CPU_NETNS=1 bash -c 'ip link set lo up && exec bash "$0" "$@"' "$0" "$@"
-fi
+[ -n "${VELMORA_ISOLATED:-}" ] || exec tests/isolated.sh bash "$PWD/bench/idle_cpu.sh" "$@"
 
 velmora=$(realpath "${1:-build/app/velmora}")
 seconds=${2:-20}
@@ -24,20 +21,6 @@ examples=$PWD/examples/cmb-tt
 
 source tests/program/lib.sh
 use_scratch_folder
-
-xvfb_pid=""
-end_all() { [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true; end_scratch_folder; }
-trap end_all EXIT
-
-for n in $(seq 150 199); do
-    { [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; } && continue
-    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-    xvfb_pid=$!
-    export DISPLAY=":$n"
-    break
-done
-for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-export MESA_SHADER_CACHE_DISABLE=true
 
 ticks_per_second=$(getconf CLK_TCK)
 
@@ -80,17 +63,17 @@ locate_panel "$window"
 sleep 3 # start-up work settles (the first frames, the audio device's probe)
 measure "idle before load"
 
-click_panel 40 322 # Load
+click_load
 choose_folder "$examples"
 wait_for_output "$work/out.txt" "^file 14 " || { cat "$work/err.txt"; fail "the example data did not load"; }
 sleep 3
 measure "idle after load"
 
-click_panel 317 322 # Play
+click_play
 let_play
 sleep 2
 measure "playing"
 [ "$(recorded_buffers)" -gt $((seconds * 5)) ] || fail "only $(recorded_buffers) buffers were played"
 
-click_panel 397 322 # Stop
+click_stop
 close_and_expect_clean_exit "$window"

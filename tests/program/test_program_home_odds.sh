@@ -25,13 +25,13 @@ start_program() # [arguments...] -> sets window
 
 with_keyboard() # key: pressed with the window's keyboard focus (Stop: clicking it changes nothing)
 {
-    click_panel 397 322
+    click_stop
     xdotool key "$1"
 }
 
 load_through_browser()
 {
-    click_panel 40 322
+    click_load
     choose_folder "$data"
     wait_for_output "$work/out.txt" "^file 14 " || { cat "$work/err.txt"; fail "Load loaded nothing"; }
 }
@@ -90,9 +90,9 @@ wait_for_window '^Velmora - cannot record: there is no home folder to keep it in
     { cat "$work/err.txt"; fail "HOME empty: the title does not say why nothing records"; }
 wait_for_output "$work/err.txt" '^Velmora: cannot record: there is no home folder to keep it in (HOME is empty)$' ||
     { cat "$work/err.txt"; fail "HOME empty: standard error does not say why nothing records"; }
-click_panel 317 322 # Play: the sound device's client looks for its cookie too
+click_play # the sound device's client looks for its cookie too
 let_play
-click_panel 397 322
+click_stop
 close_and_expect_clean_exit "$window"
 if [ -n "$made_before" ]; then
     echo "   (not checked: $made_before stood before the test)"
@@ -104,9 +104,9 @@ fi
 echo "-- ~/.config a file"
 touch "$HOME/.config"
 start_program
-click_panel 317 322 # Play
+click_play
 let_play
-click_panel 397 322 # Stop
+click_stop
 record_and_stop
 close_and_expect_clean_exit "$window"
 if grep -v '^Velmora: ' "$work/err.txt"; then

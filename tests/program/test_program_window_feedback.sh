@@ -37,7 +37,7 @@ expect_error_line() # what regex
 
 record() # Ctrl+R, with the keyboard focus in the window (Stop: clicking it changes nothing)
 {
-    click_panel 397 322
+    click_stop
     xdotool key ctrl+r
 }
 
