@@ -79,7 +79,7 @@ start_orca()
     /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/../tools/orca_speech.py" "$work/orca.log" \
         >"$work/orca.out" 2>&1 &
     orca_pid=$!
-    trap 'kill "$orca_pid" 2>/dev/null; end_scratch_folder' EXIT
+    trap 'kill "$orca_pid" 2>/dev/null || true; end_scratch_folder' EXIT
     heard_from=0
     wait_for_output "$work/orca.log" "EVENT MANAGER: Activated" 600 || { cat "$work/orca.out"; fail "Orca did not start"; }
 }
