@@ -81,7 +81,13 @@ start_orca()
     orca_pid=$!
     trap 'kill "$orca_pid" 2>/dev/null || true; end_scratch_folder' EXIT
     heard_from=0
-    wait_for_output "$work/orca.log" "EVENT MANAGER: Activated" 600 || { cat "$work/orca.out"; fail "Orca did not start"; }
+    for _ in $(seq 600); do
+        grep -q "EVENT MANAGER: Activated" "$work/orca.log" 2>/dev/null && return 0
+        kill -0 "$orca_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    cat "$work/orca.out"
+    fail "Orca did not start"
 }
 
 # What Orca has spoken since the last press, a line for each utterance.
