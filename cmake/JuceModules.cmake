@@ -2,8 +2,6 @@
 # benchmarks share, so that changing a test never rebuilds JUCE:
 #   velmora_juce_core  juce_core and juce_events: strings, files, the message loop. Enough for
 #                      the data reader and anything a command line needs.
-#   velmora_juce_audio audio buffers and file formats on top of it, for writing WAV files
-#                      (render/).
 #   velmora_juce_gui   the GUI modules on top of it (graphics, gui_basics, opengl and what they
 #                      bring along). Only app/, panel/, view/ and osc/ link it.
 add_library(velmora_juce_core STATIC)
@@ -31,11 +29,10 @@ if(VELMORA_SANITIZER STREQUAL "thread")
 endif()
 
 # String::getDoubleValue gathers an exponent's digits in an int, which overflows on absurd exponents
-# in data files ("1e99999999999"): undefined behaviour, reported by UBSan. Built wrapping, as the
-# compiled code has always behaved, such a value keeps the number it always read, now by definition.
+# in data files ("1e99999999999"): undefined behaviour, reported by UBSan. Built wrapping, such a
+# value reads as the wrapped exponent gives, by definition.
 target_compile_options(velmora_juce_core PRIVATE -fwrapv)
 
-# Each in a folder of its own, because these modules bring juce_core's and juce_events' sources along
+# In a folder of its own, because the GUI modules bring juce_core's and juce_events' sources along
 # and those must not be compiled twice: source properties hold per folder.
-add_subdirectory(${CMAKE_CURRENT_LIST_DIR}/juce_audio ${CMAKE_BINARY_DIR}/juce_audio)
 add_subdirectory(${CMAKE_CURRENT_LIST_DIR}/juce_gui ${CMAKE_BINARY_DIR}/juce_gui)

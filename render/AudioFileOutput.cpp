@@ -262,10 +262,9 @@ AudioFileResult writeAudioFile (const AudioFileRequest& request, const std::vect
         writer = isFlac (request.format)
                      ? makeFlacWriter (target.streamDescriptor(), request.rate, bits)
                      : makeWavStreamWriter (target.streamDescriptor(), request.rate, bits, frames);
-    else if (isFlac (request.format))
-        writer = makeFlacWriter (temporary, request.rate, bits);
     else
-        writer = makeWavWriter (temporary, request.rate, bits);
+        writer = makeFileWriter (isFlac (request.format) ? Container::flac : Container::wav, temporary,
+                                 request.rate, bits, frames);
 
     std::vector<float> scaled;
     const bool written = forEachPiece (request, samples,

@@ -2,12 +2,11 @@
 
 #include "OutputTarget.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
 #include <sndfile.h>
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -15,193 +14,160 @@ namespace velmora::render
 {
 namespace
 {
-// What a WAV writer writes to: a file, or a stream that cannot go back (StreamWithHeaderFirst).
-// `problem` tells what went wrong beneath the writer, or nothing; `completed`, once the writer
-// has written its final header, whether the file is right.
-struct WavDestination
+// libsndfile's settings for a file of this program: two channels; 16- or 24-bit or float WAV (with
+// the fact chunk that samples other than integers call for); RF64 where the sound passes what a
+// WAV can count (4 GiB); FLAC, 16 or 24 bits.
+SF_INFO infoFor (Container container, int rate, int bits, uint64_t frames)
 {
-    std::unique_ptr<juce::OutputStream> stream;
-    std::function<std::string()> problem;
-    std::function<std::string()> completed = [] { return std::string(); };
+    SF_INFO info {};
+    info.samplerate = rate;
+    info.channels = 2;
+    const int samples = bits == 16 ? SF_FORMAT_PCM_16 : (bits == 24 ? SF_FORMAT_PCM_24 : SF_FORMAT_FLOAT);
+
+    if (container == Container::flac)
+        info.format = SF_FORMAT_FLAC | samples;
+    else if (frames * 2 * (uint64_t) (bits / 8) >= largestWavData)
+        info.format = SF_FORMAT_RF64 | samples;
+    else
+        info.format = SF_FORMAT_WAV | samples;
+
+    return info;
+}
+
+// No PEAK chunk: it would hold what a header sent before the samples cannot know. libsndfile 1.2
+// leaves the chunk's room as padding, so the header is the same for any samples. (RF64 files of
+// float samples keep theirs: libsndfile 1.2 cannot leave it out of them.)
+void leaveOutPeakChunk (SNDFILE* handle)
+{
+    sf_command (handle, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
+}
+
+// A file's first bytes in memory, for libsndfile's virtual I/O: what is written past `kept` only
+// makes the file longer.
+struct MemoryFile
+{
+    std::vector<char> bytes;
+    sf_count_t position = 0, length = 0, kept = 1 << 20;
 };
 
-class WavWriter final : public SampleWriter
+MemoryFile& memoryOf (void* file)
 {
-public:
-    WavWriter (WavDestination destination, int rate, int bits)
-        : bits (bits), problemBeneath (destination.problem), completed (destination.completed)
+    return *static_cast<MemoryFile*> (file);
+}
+
+SF_VIRTUAL_IO memoryIo()
+{
+    SF_VIRTUAL_IO io {};
+    io.get_filelen = [] (void* f) { return memoryOf (f).length; };
+    io.seek = [] (sf_count_t offset, int whence, void* f)
     {
-        if (const auto opening = problemBeneath(); ! opening.empty())
+        auto& file = memoryOf (f);
+        file.position =
+            offset + (whence == SEEK_CUR ? file.position : (whence == SEEK_END ? file.length : 0));
+        return file.position;
+    };
+    io.read = [] (void*, sf_count_t, void*) { return (sf_count_t) 0; };
+    io.write = [] (const void* from, sf_count_t count, void* f)
+    {
+        auto& file = memoryOf (f);
+        const auto inMemory = std::clamp (file.kept - file.position, (sf_count_t) 0, count);
+
+        if (inMemory > 0)
         {
-            problem = opening;
-            return;
+            if (file.bytes.size() < (size_t) (file.position + inMemory))
+                file.bytes.resize ((size_t) (file.position + inMemory));
+
+            std::memcpy (file.bytes.data() + file.position, from, (size_t) inMemory);
         }
 
-        juce::WavAudioFormat wav;
-        writer.reset (wav.createWriterFor (destination.stream.get(), rate, 2, bits, {}, 0));
+        file.position += count;
+        file.length = std::max (file.length, file.position);
+        return count;
+    };
+    io.tell = [] (void* f) { return memoryOf (f).position; };
+    return io;
+}
 
-        if (writer != nullptr)
-            destination.stream.release(); // the writer owns the stream now
-        else
-            problem = "the WAV writer refused the format";
-    }
-
-    bool write (const float* mono, size_t count) override
-    {
-        if (writer == nullptr)
-            return false;
-
-        if (bits == 32)
-        {
-            const float* channels[] = { mono, mono };
-            return writer->writeFromFloatArrays (channels, 2, (int) count) && problemBeneath().empty();
-        }
-
-        // JUCE takes integer samples left-justified in 32 bits and keeps their top bits.
-        ints.resize (count);
-        std::transform (mono, mono + count, ints.begin(),
-                        [this] (float s) { return (int) ((uint32_t) quantise (s, bits) << (32 - bits)); });
-        const int* channels[] = { ints.data(), ints.data(), nullptr };
-        return writer->write (channels, (int) count) && problemBeneath().empty();
-    }
-
-    std::string finish() override
-    {
-        if (writer == nullptr)
-            return problem;
-
-        const bool flushed = writer->flush();
-        const auto beneath = problemBeneath();
-        writer.reset();
-
-        if (! beneath.empty())
-            return beneath;
-
-        return flushed ? completed() : "the file could not be completed";
-    }
-
-private:
-    int bits;
-    std::function<std::string()> problemBeneath, completed;
-    std::unique_ptr<juce::AudioFormatWriter> writer;
-    std::vector<int> ints;
+// A descriptor that cannot go back (a pipe, a device), for libsndfile's virtual I/O. libsndfile
+// writes a WAV's header first with no lengths and goes back for it at the end; the header with
+// the final lengths is sent at once instead. What libsndfile writes where the header stands is
+// kept, and at the end must be exactly what was sent; what it writes after the header goes on
+// to the descriptor in order.
+struct HeaderFirstStream
+{
+    int descriptor;
+    std::vector<char> sent, asWritten;
+    sf_count_t position = 0, end = 0;
     std::string problem;
 };
 
-WavDestination fileDestination (const juce::File& file)
+HeaderFirstStream& streamOf (void* file)
 {
-    auto out = std::make_unique<juce::FileOutputStream> (file);
-    auto* stream = out.get();
-    return { std::move (out), [stream]
-             {
-                 const auto status = stream->getStatus();
-                 return status.wasOk() ? std::string() : status.getErrorMessage().toStdString();
-             } };
+    return *static_cast<HeaderFirstStream*> (file);
 }
 
-// A stream that cannot go back, for JUCE's WAV writer, which writes its header first with no
-// length and goes back for it at the end. The header with the final length is sent at once
-// instead; what the writer writes where the header stands is kept, and at the end it must be
-// exactly what was sent.
-class StreamWithHeaderFirst final : public juce::OutputStream
+SF_VIRTUAL_IO headerFirstIo()
 {
-public:
-    struct State
+    SF_VIRTUAL_IO io {};
+    io.get_filelen = [] (void* f) { return streamOf (f).end; };
+    io.seek = [] (sf_count_t offset, int whence, void* f)
     {
-        std::string problem;
-        std::vector<char> sent, asWritten;
+        auto& stream = streamOf (f);
+        const auto to =
+            offset + (whence == SEEK_CUR ? stream.position : (whence == SEEK_END ? stream.end : 0));
+
+        if (to > (sf_count_t) stream.sent.size() && to != stream.end)
+            return (sf_count_t) -1;
+
+        return stream.position = to;
     };
-
-    StreamWithHeaderFirst (int descriptor, std::vector<char> header, std::shared_ptr<State> state)
-        : descriptor (descriptor), state (std::move (state))
+    io.read = [] (void*, sf_count_t, void*) { return (sf_count_t) 0; };
+    io.write = [] (const void* from, sf_count_t count, void* f)
     {
-        this->state->sent = std::move (header);
-        this->state->asWritten.assign (this->state->sent.size(), 0);
-        end = (juce::int64) this->state->sent.size();
-        writeAll (descriptor, this->state->sent.data(), this->state->sent.size(), this->state->problem);
-    }
+        auto& stream = streamOf (f);
+        auto* bytes = static_cast<const char*> (from);
+        sf_count_t taken = 0;
 
-    void flush() override {}
-    juce::int64 getPosition() override { return position; }
+        for (; taken < count && stream.position < (sf_count_t) stream.sent.size(); ++taken)
+            stream.asWritten[(size_t) stream.position++] = *bytes++;
 
-    bool setPosition (juce::int64 to) override
-    {
-        if (to > (juce::int64) state->sent.size() && to != end)
-            return false;
+        if (taken == count)
+            return count;
 
-        position = to;
-        return true;
-    }
+        if (stream.position != stream.end || ! stream.problem.empty() ||
+            ! writeAll (stream.descriptor, bytes, (size_t) (count - taken), stream.problem))
+            return taken;
 
-    bool write (const void* data, size_t count) override
-    {
-        auto* bytes = static_cast<const char*> (data);
-
-        for (; count > 0 && position < (juce::int64) state->sent.size(); --count)
-            state->asWritten[(size_t) position++] = *bytes++;
-
-        if (count == 0)
-            return true;
-
-        if (position != end || ! state->problem.empty())
-            return false;
-
-        if (! writeAll (descriptor, bytes, count, state->problem))
-            return false;
-
-        position = end += (juce::int64) count;
-        return true;
-    }
-
-private:
-    int descriptor;
-    std::shared_ptr<State> state;
-    juce::int64 position = 0, end = 0;
-};
-
-void append (std::vector<char>& bytes, const char* text)
-{
-    bytes.insert (bytes.end(), text, text + 4);
+        stream.position = stream.end += count - taken;
+        return count;
+    };
+    io.tell = [] (void* f) { return streamOf (f).position; };
+    return io;
 }
 
-template <typename Integer>
-void append (std::vector<char>& bytes, Integer value)
-{
-    for (size_t n = 0; n < sizeof (Integer); ++n)
-        bytes.push_back ((char) ((uint64_t) value >> (8 * n)));
-}
-
-WavDestination streamDestination (int descriptor, int rate, int bits, uint64_t frames)
-{
-    auto state = std::make_shared<StreamWithHeaderFirst::State>();
-    auto stream = std::make_unique<StreamWithHeaderFirst> (descriptor, wavHeader (rate, bits, frames), state);
-    return { std::move (stream), [state] { return state->problem; },
-             [state]
-             {
-                 return state->asWritten == state->sent
-                            ? std::string()
-                            : std::string ("the WAV header sent first was not the writer's");
-             } };
-}
-
-class FlacWriter final : public SampleWriter
+// Every writer: libsndfile, given mono pieces, writes them to both channels as the window plays
+// them. A stream's state, where there is one, lives as long as the writer.
+class SoundFileWriter final : public SampleWriter
 {
 public:
-    // A file by its name, or (with a name that is empty) the descriptor, which stays open.
-    FlacWriter (const juce::File& file, int descriptor, int rate, int bits) : bits (bits)
+    SoundFileWriter (SNDFILE* opened, int bits, std::unique_ptr<HeaderFirstStream> stream = {})
+        : bits (bits), handle (opened), stream (std::move (stream))
     {
-        SF_INFO info {};
-        info.samplerate = rate;
-        info.channels = 2;
-        info.format = SF_FORMAT_FLAC | (bits == 16 ? SF_FORMAT_PCM_16 : SF_FORMAT_PCM_24);
-        handle = file == juce::File() ? sf_open_fd (descriptor, SFM_WRITE, &info, SF_FALSE)
-                                      : sf_open (file.getFullPathName().toRawUTF8(), SFM_WRITE, &info);
-
         if (handle == nullptr)
             problem = sf_strerror (nullptr);
+        else
+            leaveOutPeakChunk (handle);
     }
 
-    ~FlacWriter() override
+    // A writer that writes nothing, for the reason given.
+    static std::unique_ptr<SampleWriter> refusing (std::string why)
+    {
+        auto writer = std::make_unique<SoundFileWriter> (nullptr, 32);
+        writer->problem = std::move (why);
+        return writer;
+    }
+
+    ~SoundFileWriter() override
     {
         if (handle != nullptr)
             sf_close (handle);
@@ -209,20 +175,35 @@ public:
 
     bool write (const float* mono, size_t count) override
     {
-        if (handle == nullptr)
+        if (handle == nullptr || ! problem.empty())
             return false;
 
-        // libsndfile, too, takes integers left-justified in 32 bits.
-        interleaved.resize (count * 2);
+        sf_count_t written = 0;
 
-        for (size_t n = 0; n < count; ++n)
-            interleaved[2 * n] = interleaved[2 * n + 1] =
-                (int) ((uint32_t) quantise (mono[n], bits) << (32 - bits));
+        if (bits == 32)
+        {
+            floats.resize (count * 2);
 
-        if (sf_writef_int (handle, interleaved.data(), (sf_count_t) count) == (sf_count_t) count)
+            for (size_t n = 0; n < count; ++n)
+                floats[2 * n] = floats[2 * n + 1] = mono[n];
+
+            written = sf_writef_float (handle, floats.data(), (sf_count_t) count);
+        }
+        else
+        {
+            // libsndfile takes integers left-justified in 32 bits and keeps their top bits.
+            ints.resize (count * 2);
+
+            for (size_t n = 0; n < count; ++n)
+                ints[2 * n] = ints[2 * n + 1] = (int) ((uint32_t) quantise (mono[n], bits) << (32 - bits));
+
+            written = sf_writef_int (handle, ints.data(), (sf_count_t) count);
+        }
+
+        if (written == (sf_count_t) count)
             return true;
 
-        problem = sf_strerror (handle);
+        problem = stream != nullptr && ! stream->problem.empty() ? stream->problem : sf_strerror (handle);
         return false;
     }
 
@@ -234,19 +215,29 @@ public:
         const int closed = sf_close (handle);
         handle = nullptr;
 
+        if (stream != nullptr && problem.empty() && ! stream->problem.empty())
+            problem = stream->problem;
+
         if (! problem.empty())
             return problem;
 
-        return closed == 0 ? std::string() : sf_error_number (closed);
+        if (closed != 0)
+            return sf_error_number (closed);
+
+        if (stream != nullptr && stream->asWritten != stream->sent)
+            return "the WAV header sent first was not the writer's";
+
+        return {};
     }
 
 private:
     int bits;
-    SNDFILE* handle = nullptr;
-    std::vector<int> interleaved;
+    SNDFILE* handle;
+    std::unique_ptr<HeaderFirstStream> stream;
+    std::vector<float> floats;
+    std::vector<int> ints;
     std::string problem;
 };
-
 } // namespace
 
 int32_t quantise (float sample, int bits)
@@ -267,79 +258,77 @@ std::string whyNotWritten (const juce::File& file, const std::string& reason)
 
 std::vector<char> wavHeader (int rate, int bits, uint64_t frames)
 {
-    // JUCE's layout for two channels: RIFF, a JUNK chunk that keeps room for the ds64 chunk of an
-    // RF64 file (data of 4 GiB or more, whose fmt chunk is the extensible one), fmt, and the data
-    // chunk's header.
-    const uint32_t bytesPerFrame = 2 * (uint32_t) bits / 8;
-    const uint64_t dataSize = frames * bytesPerFrame;
-    const bool rf64 = dataSize >= 0x100000000ULL;
-    uint64_t riffSize = 4 + 8 + 40 + 8 + dataSize + (dataSize & 1) + 8 + 28;
-    riffSize += riffSize & 1;
+    // libsndfile writes the file into memory, keeping only its header: its lengths are those of the
+    // frames written, so that many frames of silence are written.
+    MemoryFile file;
+    auto io = memoryIo();
+    auto info = infoFor (Container::wav, rate, bits, frames);
+    SNDFILE* handle = sf_open_virtual (&io, SFM_WRITE, &info, &file);
 
-    std::vector<char> h;
-    append (h, rf64 ? "RF64" : "RIFF");
-    append (h, rf64 ? 0xffffffffU : (uint32_t) riffSize);
-    append (h, "WAVE");
+    if (handle == nullptr)
+        return {};
 
-    if (rf64)
+    leaveOutPeakChunk (handle);
+    file.kept = file.length;
+    const std::vector<float> silence (2 * 65536, 0.0f);
+
+    for (uint64_t left = frames; left > 0;)
     {
-        append (h, "ds64");
-        append (h, (uint32_t) 28);
-        append (h, riffSize);
-        append (h, dataSize);
-        h.resize (h.size() + 12, 0);
-    }
-    else
-    {
-        append (h, "JUNK");
-        append (h, (uint32_t) 52);
-        h.resize (h.size() + 52, 0);
+        const auto count = (sf_count_t) std::min<uint64_t> (left, 65536);
+
+        if (sf_writef_float (handle, silence.data(), count) != count)
+            break;
+
+        left -= (uint64_t) count;
     }
 
-    append (h, "fmt ");
-    append (h, (uint32_t) (rf64 ? 40 : 16));
-    const auto formatTag = (uint16_t) (bits < 32 ? 1 : 3); // integer or float samples
-    append (h, rf64 ? (uint16_t) 0xfffe : formatTag);      // 0xfffe: WAVE_FORMAT_EXTENSIBLE
-    append (h, (uint16_t) 2);
-    append (h, (uint32_t) rate);
-    append (h, (uint32_t) ((double) bytesPerFrame * rate));
-    append (h, (uint16_t) bytesPerFrame);
-    append (h, (uint16_t) bits);
+    if (sf_close (handle) != 0 || (sf_count_t) file.bytes.size() != file.kept)
+        return {};
 
-    if (rf64)
-    {
-        append (h, (uint16_t) 22);
-        append (h, (uint16_t) bits);
-        append (h, (uint32_t) 0); // no channel mask
-        append (h, (uint32_t) formatTag);
-        append (h, (uint16_t) 0x0000);
-        append (h, (uint16_t) 0x0010);
-        const unsigned char guidTail[] = { 0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71 };
-        h.insert (h.end(), guidTail, guidTail + sizeof guidTail);
-    }
-
-    append (h, "data");
-    append (h, rf64 ? 0xffffffffU : (uint32_t) dataSize);
-    return h;
+    return file.bytes;
 }
 
-std::unique_ptr<SampleWriter> makeWavWriter (const juce::File& file, int rate, int bits)
+bool wavStreamable (int bits, uint64_t frames)
 {
-    return std::make_unique<WavWriter> (fileDestination (file), rate, bits);
+    return bits != 32 || frames * 2 * (uint64_t) (bits / 8) < largestWavData;
 }
 
-std::unique_ptr<SampleWriter> makeWavStreamWriter (int descriptor, int rate, int bits, uint64_t frames)
+std::unique_ptr<SampleWriter> makeFileWriter (Container container, const juce::File& file, int rate, int bits,
+                                              uint64_t frames)
 {
-    return std::make_unique<WavWriter> (streamDestination (descriptor, rate, bits, frames), rate, bits);
-}
-
-std::unique_ptr<SampleWriter> makeFlacWriter (const juce::File& file, int rate, int bits)
-{
-    return std::make_unique<FlacWriter> (file, -1, rate, bits);
+    auto info = infoFor (container, rate, bits, frames);
+    return std::make_unique<SoundFileWriter> (sf_open (file.getFullPathName().toRawUTF8(), SFM_WRITE, &info),
+                                              bits);
 }
 
 std::unique_ptr<SampleWriter> makeFlacWriter (int descriptor, int rate, int bits)
 {
-    return std::make_unique<FlacWriter> (juce::File(), descriptor, rate, bits);
+    auto info = infoFor (Container::flac, rate, bits, 0);
+    return std::make_unique<SoundFileWriter> (sf_open_fd (descriptor, SFM_WRITE, &info, SF_FALSE), bits);
+}
+
+std::unique_ptr<SampleWriter> makeWavStreamWriter (int descriptor, int rate, int bits, uint64_t frames)
+{
+    auto stream = std::make_unique<HeaderFirstStream>();
+    stream->descriptor = descriptor;
+    stream->sent = wavHeader (rate, bits, frames);
+    stream->asWritten.assign (stream->sent.size(), 0);
+    stream->end = (sf_count_t) stream->sent.size();
+
+    if (! wavStreamable (bits, frames))
+        return SoundFileWriter::refusing ("a float WAV of 4 GiB or more cannot be sent into a stream (its "
+                                          "header would have to tell the peaks before the sound): choose "
+                                          "wav24 or FLAC, or write to a file");
+
+    if (stream->sent.empty())
+        return SoundFileWriter::refusing ("the WAV writer refused the format");
+
+    if (! writeAll (descriptor, stream->sent.data(), stream->sent.size(), stream->problem))
+        return SoundFileWriter::refusing (stream->problem);
+
+    auto io = headerFirstIo();
+    auto info = infoFor (Container::wav, rate, bits, frames);
+    SNDFILE* handle = sf_open_virtual (&io, SFM_WRITE, &info, stream.get());
+    return std::make_unique<SoundFileWriter> (handle, bits, std::move (stream));
 }
 } // namespace velmora::render

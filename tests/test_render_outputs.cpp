@@ -3,6 +3,7 @@
 // a device and standard output are written into as streams, and what may not be written is left
 // alone. Each file is read back with libsndfile or compared byte for byte with a plain file.
 #include "render/AudioFileOutput.h"
+#include "render/AudioFileWriters.h"
 #include "SoundFileSupport.h"
 
 #include <gtest/gtest.h>
@@ -283,4 +284,49 @@ TEST_F (OutputTest, WhatCannotTakeTheSoundIsRefusedInOneLineAndLeftAsItWas)
     ASSERT_EQ (lstat (fifo.c_str(), &info), 0);
     EXPECT_TRUE (S_ISFIFO (info.st_mode));
     expectOnly ({ "fifo" });
+}
+
+TEST (WavStreamHeader, ASoundPastWhatAWavCountsGetsAnRf64HeaderThatReadersMeasureRight)
+{
+    // The header a stream is sent first, on a sparse file as long as the sound: libsndfile reads
+    // back its format and length, also past the 4 GiB that a WAV counts.
+    const juce::TemporaryFile scratch { "wav-header" };
+    const auto path = scratch.getFile().getFullPathName().toStdString();
+
+    for (const auto& [frames, container] : std::vector<std::pair<uint64_t, int>> {
+             { largestWavData / 4 - 1, SF_FORMAT_WAV }, { largestWavData / 4 + 1, SF_FORMAT_RF64 } })
+    {
+        SCOPED_TRACE (frames);
+        const auto header = wavHeader (192000, 16, frames);
+        ASSERT_FALSE (header.empty());
+        const int file = open (path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE (file, 0);
+        ASSERT_EQ (write (file, header.data(), header.size()), (ssize_t) header.size());
+        ASSERT_EQ (ftruncate (file, (off_t) (header.size() + frames * 4)), 0);
+        close (file);
+
+        SF_INFO info {};
+        SNDFILE* read = sf_open (path.c_str(), SFM_READ, &info);
+        ASSERT_NE (read, nullptr) << sf_strerror (nullptr);
+        sf_close (read);
+        EXPECT_EQ (info.format, container | SF_FORMAT_PCM_16);
+        EXPECT_EQ (info.frames, (sf_count_t) frames);
+        EXPECT_EQ (info.samplerate, 192000);
+        EXPECT_EQ (info.channels, 2);
+    }
+
+    // Float samples past it would need an RF64 header that tells their peaks before them: refused,
+    // with nothing sent.
+    EXPECT_TRUE (wavStreamable (32, largestWavData / 8 - 1));
+    EXPECT_FALSE (wavStreamable (32, largestWavData / 8 + 1));
+    int ends[2];
+    ASSERT_EQ (pipe (ends), 0);
+    auto writer = makeWavStreamWriter (ends[1], 192000, 32, largestWavData / 8 + 1);
+    const float sample = 0.5f;
+    EXPECT_FALSE (writer->write (&sample, 1));
+    EXPECT_NE (writer->finish().find ("cannot be sent into a stream"), std::string::npos);
+    close (ends[1]);
+    char byte;
+    EXPECT_EQ (read (ends[0], &byte, 1), 0) << "something was sent";
+    close (ends[0]);
 }
