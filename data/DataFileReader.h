@@ -4,12 +4,12 @@
 #include <fftw3.h>
 #include <string>
 
-// Reads one data file into a spectrum. The file means what JUCE has always made of it: its bytes
-// become text as File::loadFileAsString decodes them (a UTF-8 byte order mark skipped, a UTF-16
-// one in either order decoded, the text ending at its first NUL), and each line's two fields are
-// read with String::getIntValue and String::getDoubleValue. Each of the first binCount lines
-// draws one random phase, whatever it holds, and a line whose index names a bin and whose value
-// is a finite number stores the value at that phase. Text after the last LF is one more line.
+// Reads one data file into a spectrum. The file means what JUCE makes of it: its bytes become text as
+// File::loadFileAsString decodes them (a UTF-8 byte order mark skipped, a UTF-16 one in either order decoded,
+// the text ending at its first NUL), and each line's two fields are read with String::getIntValue and
+// String::getDoubleValue. Each of the first binCount lines draws one random phase, whatever it holds, and a
+// line whose index names a bin and whose value is a finite number stores the value at that phase. Text after
+// the last LF is one more line.
 //
 // A value that is not a finite number (nan, inf, or a decimal too large for a double) stores
 // nothing, exactly like an index outside the spectrum: its line still draws its phase and counts

@@ -17,7 +17,8 @@ inline double randomUnit()
     return unitFromRandom (std::rand());
 }
 
-// A random phase in about -pi..pi, with the constants exactly as the sound has always used.
+// A random phase in about -pi..pi. The constants are part of the sound: any other rounding of pi
+// gives other samples.
 inline double phaseFromUnit (double unit)
 {
     return unit * 6.2831853 - 3.14159265;

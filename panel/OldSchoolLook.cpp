@@ -7,9 +7,9 @@ namespace velmora
 namespace
 {
 // JUCE's old-school look, with labels of several lines that keep their lines: JUCE wraps each
-// line at the label's width, so a line slightly too wide ("omega baryon") became two, and the
-// three lines no longer fitted. Each line is drawn on a row of its own, squeezed sideways when
-// it is too wide, as JUCE does for a label of one line.
+// line at the label's width, so a line slightly too wide ("omega baryon") would become two, and
+// the label's lines would not fit its height. Each line is drawn on a row of its own, squeezed
+// sideways when it is too wide, as JUCE does for a label of one line.
 class OldSchoolLook : public juce::LookAndFeel_V1
 {
 public:

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Play and Stop clicked in fast alternation, 500 clicks (fewer under a sanitizer), on the real window with the recording
 # device as the default output: the window keeps answering clicks all along, Play still sounds
-# afterwards, and Close ends the program at once. Each Stop used to hold the message thread for
-# about a second while PortAudio waited for the device, which left the window frozen for minutes.
+# afterwards, and Close ends the program at once. (A Stop that held the message thread while
+# PortAudio waited for the device, about a second each, would leave the window frozen for minutes.)
 set -euo pipefail
 velmora=$1
 per_batch=${2:-20}         # Play/Stop clicks sent back to back between two checks

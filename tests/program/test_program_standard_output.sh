@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Standard output can neither stop the window nor end up anywhere else. Started with one of its
-# three standard descriptors closed, the program finds /dev/null there (the next file it opened
-# used to take the number: JUCE's message socket took descriptor 1, every printed line went into
-# it and the window froze). With standard output a pipe that nobody reads, a burst of OSC echoes
+# three standard descriptors closed, the program finds /dev/null there (otherwise the next file
+# it opens takes the number: JUCE's message socket would take descriptor 1, every printed line
+# would go into it and the window would freeze). With standard output a pipe that nobody reads, a burst of OSC echoes
 # and the analysis lines of a drop cannot hold up the OSC server or the window: the program still
 # ends on SIGTERM as it should, and says on standard error how many lines it dropped.
 set -euo pipefail
