@@ -1,5 +1,6 @@
 // The data-file reader: how a file's text becomes bins and phases, what it does with files that are
 // missing, odd or huge, and the fifteen real example files.
+#include "DataFileRules.h"
 #include "DataTestSupport.h"
 #include "data/DataFileReader.h"
 #include "data/DataSetFiles.h"
@@ -173,51 +174,6 @@ LineTally readThroughAFile (const TempFolder& folder, const std::string& text, S
     return tally;
 }
 
-// The reading rules written out step by step with the String operations that state them:
-// indexOfChar for the next LF, substring for the line and its fields. Slow on long texts (each
-// step counts characters from the start), and independent of the reader's single walk.
-void readLikeTheRules (const std::string& bytes, fftw_complex* spectrum)
-{
-    const auto text = juce::String::createStringFromData (bytes.data(), (int) bytes.size());
-    const int length = text.length();
-    int position = 0;
-
-    for (int lines = 0; position < length && lines < binCount; ++lines)
-    {
-        const double phase = randomPhase();
-        const int lf = text.indexOfChar (position, '\n');
-        const auto line = text.substring (position, lf >= 0 ? lf + 1 : length);
-        position = lf >= 0 ? lf + 1 : length;
-
-        auto separator = [&line] (int i) { return line[i] == ' ' || line[i] == '\t'; };
-        const int n = line.length();
-        int p = 0;
-
-        while (p < n && separator (p))
-            ++p;
-
-        const int indexStart = p;
-        while (p < n && ! separator (p) && line[p] != '\n')
-            ++p;
-
-        const int indexEnd = p;
-        while (p < n && separator (p))
-            ++p;
-
-        const int valueStart = p;
-        while (p < n && ! separator (p) && line[p] != '\n')
-            ++p;
-
-        const int index = line.substring (indexStart, indexEnd).getIntValue();
-        const double value = line.substring (valueStart, p).getDoubleValue();
-
-        if (index >= 0 && index < binCount && std::isfinite (value))
-        {
-            spectrum[index][0] = value * std::cos (phase);
-            spectrum[index][1] = value * std::sin (phase);
-        }
-    }
-}
 } // namespace
 
 TEST (DataFile, EachTextStoresItsBinsAtItsLinesPhasesAndDrawsOnePhasePerLine)
@@ -437,7 +393,7 @@ TEST (DataFile, RandomTextsReadLikeTheRulesWrittenOutStepByStep)
         const int draws = drawsSinceSeedOne();
 
         std::srand (1);
-        readLikeTheRules (texts[t], ruled.bins.get());
+        datarules::readByTheRules (texts[t], ruled.bins.get());
 
         ASSERT_EQ (drawsSinceSeedOne(), draws) << "text " << t;
         ASSERT_EQ (tally.linesTaken, draws) << "text " << t;
