@@ -3,7 +3,6 @@
 #include "OscValues.h"
 #include "RemoteSliderMailbox.h"
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -25,8 +24,6 @@ std::unique_ptr<RemoteSliderMailbox> blendMailbox;
 std::unique_ptr<RemoteSliderMailbox> fileNumberMailbox;
 SliderRange blendRange { 0.0, 0.0 };
 SliderRange fileNumberRange { 0.0, 0.0 };
-
-std::atomic<long long> messagesHandled { 0 };
 
 SliderRange rangeOf (const juce::Slider& slider)
 {
@@ -143,7 +140,6 @@ int oscBlendHandler (const char* path, const char*, lo_arg** argv, int, lo_messa
         blendMailbox->post (*blend);
 
     std::fflush (stdout);
-    ++messagesHandled;
     return 0;
 }
 
@@ -156,28 +152,7 @@ int oscFileNumberHandler (const char* path, const char*, lo_arg** argv, int, lo_
         fileNumberMailbox->post (*fileNumber);
 
     std::fflush (stdout);
-    ++messagesHandled;
     return 0;
 }
 
-long long oscDeliveriesMade()
-{
-    if (server == nullptr)
-        return 0;
-
-    return blendMailbox->deliveriesMade() + fileNumberMailbox->deliveriesMade();
-}
-
-long long oscDeliveriesWaitingPerSlider()
-{
-    if (server == nullptr)
-        return 0;
-
-    return blendMailbox->deliveryWaiting() || fileNumberMailbox->deliveryWaiting() ? 1 : 0;
-}
-
-long long oscMessagesHandled()
-{
-    return messagesHandled.load();
-}
 } // namespace velmora

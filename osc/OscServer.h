@@ -25,13 +25,4 @@ int oscBlendHandler (const char* path, const char* types, lo_arg** argv, int arg
                      void* userData);
 int oscFileNumberHandler (const char* path, const char* types, lo_arg** argv, int argc, lo_message message,
                           void* userData);
-
-// How many deliveries of the running server have reached the sliders; any thread.
-long long oscDeliveriesMade();
-
-// The most deliveries waiting for either slider right now (never more than one); any thread.
-long long oscDeliveriesWaitingPerSlider();
-
-// How many "omegaB_DM" and "omegaVac" messages the handlers have taken, each echoed; any thread.
-long long oscMessagesHandled();
 } // namespace velmora

@@ -10,8 +10,6 @@ void RemoteSliderMailbox::post (double value)
 
 void RemoteSliderMailbox::handleAsyncUpdate()
 {
-    ++delivered;
-
     if (auto* slider = target.getComponent())
         slider->setValue (latest.load(), juce::sendNotificationAsync);
 }

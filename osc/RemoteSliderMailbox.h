@@ -25,12 +25,6 @@ public:
     // OSC thread.
     void post (double value);
 
-    // Whether a delivery waits in the message queue; any thread.
-    bool deliveryWaiting() const noexcept { return isUpdatePending(); }
-
-    // Deliveries that have reached the slider so far; any thread.
-    long long deliveriesMade() const noexcept { return delivered.load(); }
-
 private:
     void handleAsyncUpdate() override;
 
@@ -38,6 +32,5 @@ private:
     // Sequentially consistent with the updater's own flag: a value stored before a trigger that
     // found a delivery already waiting is the one that delivery reads.
     std::atomic<double> latest { 0.0 };
-    std::atomic<long long> delivered { 0 };
 };
 } // namespace velmora

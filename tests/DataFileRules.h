@@ -126,7 +126,7 @@ inline LineTally storeReference (const std::vector<Line>& lines, fftw_complex* b
 // The whole model: what a file of these bytes stores, from the generator as it stands.
 inline LineTally readByTheRules (const std::string& bytes, fftw_complex* bins)
 {
-    return storeReference (linesOf (charactersOf (reinterpret_cast<const uint8_t*> (bytes.data()), bytes.size())),
-                           bins);
+    return storeReference (
+        linesOf (charactersOf (reinterpret_cast<const uint8_t*> (bytes.data()), bytes.size())), bins);
 }
 } // namespace velmora::datarules

@@ -1,5 +1,6 @@
 // Remote control through real UDP packets on port 7770, with the real panel and message loop.
 #include "GuiTestSupport.h"
+#include "OscEchoes.h"
 #include "ScreenCapture.h"
 #include "app/HelloWorldWindow.h"
 #include "audio/AudioOutput.h"
@@ -19,6 +20,7 @@
 
 using namespace velmora;
 using namespace velmora::guitest;
+using velmora::osctest::OscEchoes;
 
 namespace
 {
@@ -33,16 +35,6 @@ struct NotificationCounter : juce::Slider::Listener
     int calls = 0;
     double lastValue = -1.0;
 };
-
-// Waits, without running the message loop, until the OSC server's thread has handled `count` messages in
-// all: the deliveries they post stay queued until the test runs the loop itself.
-bool handledWithoutMessageLoop (long long count)
-{
-    for (int i = 0; i < 500 && oscMessagesHandled() < count; ++i)
-        juce::Thread::sleep (10);
-
-    return oscMessagesHandled() >= count;
-}
 
 class OscTest : public ::testing::Test
 {
@@ -156,18 +148,34 @@ TEST_F (OscTest, AnUnchangedValueEchoesButNotifiesNobody)
 
 TEST_F (OscTest, ABurstBeforeDeliveryReachesThePanelOnceWithItsLastValue)
 {
-    // The message thread is busy (here: not running its loop) while the burst arrives.
-    const long long handledBefore = oscMessagesHandled();
+    // The message thread is busy (here: not running its loop) while the burst arrives, a short one
+    // and one of thousands to both sliders: each slider moves once, to the burst's last value, so
+    // nothing queues up for the message thread however much arrives.
+    for (const int burst : { 4, 3001 })
+    {
+        SCOPED_TRACE (burst);
+        OscEchoes echoes;
 
-    for (int n = 1; n <= 4; ++n)
-        send ("omegaVac", (float) n + 0.25f);
+        for (int n = 1; n <= burst; ++n)
+        {
+            send ("omegaVac", (float) (n % 5) + 1.25f);
+            send ("omegaB_DM", (float) (n % 7) * 0.25f);
 
-    ASSERT_TRUE (handledWithoutMessageLoop (handledBefore + 4)); // the OSC server's thread takes all four
-    const int callsBefore = fileNumberCalls.calls;
-    drainMessageLoop (200);
+            if (n % 32 == 0) // no more unanswered at once than loopback keeps
+            {
+                ASSERT_TRUE (echoes.waitFor (2 * n));
+            }
+        }
 
-    EXPECT_EQ (fileNumberCalls.calls, callsBefore + 1);
-    EXPECT_EQ (fileNumberCalls.lastValue, 4.0);
+        ASSERT_TRUE (echoes.waitFor (2 * burst)); // the OSC server's thread takes them all
+        const int fileNumberCallsBefore = fileNumberCalls.calls, blendCallsBefore = blendCalls.calls;
+        drainMessageLoop (200);
+
+        EXPECT_EQ (fileNumberCalls.calls, fileNumberCallsBefore + 1);
+        EXPECT_EQ (fileNumberCalls.lastValue, (double) (burst % 5 + 1));
+        EXPECT_EQ (blendCalls.calls, blendCallsBefore + 1);
+        EXPECT_EQ (blendCalls.lastValue, (burst % 7) * 0.25);
+    }
 }
 
 TEST_F (OscTest, MessagesOfOtherShapesReachNoHandlerAndPrintNothing)
@@ -193,10 +201,12 @@ TEST_F (OscTest, NotANumberMovesNothingAndInfinitiesLandOnTheEnds)
     send ("omegaB_DM", 1.0f);
     settle();
 
-    const long long handledBefore = oscMessagesHandled();
-    send ("omegaVac", nan);
-    send ("omegaB_DM", nan);
-    ASSERT_TRUE (handledWithoutMessageLoop (handledBefore + 2));
+    {
+        OscEchoes echoes;
+        send ("omegaVac", nan);
+        send ("omegaB_DM", nan);
+        ASSERT_TRUE (echoes.waitFor (2));
+    }
     drainMessageLoop();
     EXPECT_EQ (panel->fileNumberSlider->getValue(), 3.0);
 
@@ -240,20 +250,29 @@ TEST_F (OscTest, MessagesAfterThePanelIsGoneReachNoSlider)
     panel.reset();
     EXPECT_FALSE (oscServerRunning());
 
-    const long long handledAfterStop = oscMessagesHandled();
+    {
+        OscEchoes echoes;
 
-    for (int n = 0; n < 50; ++n)
-        send ("omegaVac", 4.0f);
+        for (int n = 0; n < 50; ++n)
+            send ("omegaVac", 4.0f);
 
-    // Whatever was still queued for the old sliders is dropped (under AddressSanitizer a stale
-    // slider would be caught here), nothing is handled any more, and a new panel's sliders start
-    // where a new panel's sliders start.
-    drainMessageLoop (300);
-    EXPECT_EQ (oscDeliveriesWaitingPerSlider(), 0);
-    EXPECT_EQ (oscMessagesHandled(), handledAfterStop);
+        // Whatever was still queued for the old sliders is dropped (under AddressSanitizer a stale
+        // slider would be caught here), and nothing is taken any more: nothing is echoed.
+        drainMessageLoop (300);
+        EXPECT_EQ (echoes.count(), 0);
+    }
 
+    // A new panel's sliders start where a new panel's sliders start, and nothing left over from
+    // the old ones reaches them.
     panel = std::make_unique<CMBComponent>();
+    NotificationCounter newFileNumberCalls, newBlendCalls;
+    panel->fileNumberSlider->addListener (&newFileNumberCalls);
+    panel->blendSlider->addListener (&newBlendCalls);
     drainMessageLoop (100);
+    EXPECT_EQ (newFileNumberCalls.calls, 0);
+    EXPECT_EQ (newBlendCalls.calls, 0);
+    panel->fileNumberSlider->removeListener (&newFileNumberCalls);
+    panel->blendSlider->removeListener (&newBlendCalls);
     EXPECT_EQ (panel->fileNumberSlider->getValue(), 1.0);
     EXPECT_EQ (panel->blendSlider->getValue(), 0.0);
 }
@@ -282,28 +301,31 @@ TEST_F (OscTest, BundlesAreHandledAtOnceWhateverTheirTimeTagsSoNoneWaitsInMemory
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        ::testing::internal::CaptureStdout();
-        const long long before = oscMessagesHandled();
+        std::string out;
         bool allHandled = true;
-
-        for (int sent = 0; sent < c.bundles && allHandled;)
+        long long handled = 0;
         {
-            for (const int end = std::min (sent + window, c.bundles); sent < end; ++sent)
+            OscEchoes echoes;
+
+            for (int sent = 0; sent < c.bundles && allHandled;)
             {
-                lo_bundle bundle = lo_bundle_new (c.tag);
-                lo_message message = lo_message_new();
-                lo_message_add (message, "fsf", 1.0f + (float) (sent % 5), "x", 1.0f);
-                lo_bundle_add_message (bundle, "omegaVac", message);
-                lo_send_bundle (address, bundle);
-                lo_bundle_free_recursive (bundle);
+                for (const int end = std::min (sent + window, c.bundles); sent < end; ++sent)
+                {
+                    lo_bundle bundle = lo_bundle_new (c.tag);
+                    lo_message message = lo_message_new();
+                    lo_message_add (message, "fsf", 1.0f + (float) (sent % 5), "x", 1.0f);
+                    lo_bundle_add_message (bundle, "omegaVac", message);
+                    lo_send_bundle (address, bundle);
+                    lo_bundle_free_recursive (bundle);
+                }
+
+                allHandled = echoes.waitFor (sent);
             }
 
-            allHandled = handledWithoutMessageLoop (before + sent);
+            handled = echoes.count();
+            settle();
+            out = echoes.text();
         }
-
-        const long long handled = oscMessagesHandled() - before;
-        settle();
-        const auto out = ::testing::internal::GetCapturedStdout();
         EXPECT_TRUE (allHandled) << "waited for the OSC server to handle each bundle as it came; " << handled
                                  << " of " << c.bundles << " were handled";
         long long echoes = 0;

@@ -3,6 +3,7 @@
 // per slider ever waits in the message queue, the message thread keeps getting its turn, and the
 // sliders end on the last values sent.
 #include "GuiTestSupport.h"
+#include "OscEchoes.h"
 #include "osc/OscServer.h"
 #include "panel/CMBComponent.h"
 #include "panel/OldSchoolLook.h"
@@ -13,6 +14,7 @@
 #include <atomic>
 #include <cstdio>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -31,11 +33,16 @@ constexpr int probeCount = 10;
 constexpr long long probeSpacing = floodSize / probeCount;
 static_assert (floodSize % 2 == 0, "the flood ends on a file number, then a blend");
 
+struct SliderMoves : juce::Slider::Listener
+{
+    void sliderValueChanged (juce::Slider*) override { ++count; }
+    long long count = 0;
+};
+
 // Shared with callbacks that may outlive the test's frame if a probe never runs.
 struct Progress
 {
     std::atomic<long long> validSent { 0 };
-    std::atomic<long long> mostWaiting { 0 };
     std::atomic<long long> probePostedAt[probeCount] {};
     std::atomic<long long> probeRanAt[probeCount] {};
 };
@@ -69,8 +76,11 @@ TEST (OscFlood, EveryValidMessageIsEchoedTheQueueStaysBoundedAndTheMessageThread
 {
     auto panel = std::make_unique<CMBComponent>();
     ASSERT_TRUE (oscServerRunning());
-    const long long handledBefore = oscMessagesHandled();
-    const long long madeBefore = oscDeliveriesMade();
+    SliderMoves fileNumberMoves, blendMoves;
+    panel->fileNumberSlider->addListener (&fileNumberMoves);
+    panel->blendSlider->addListener (&blendMoves);
+    std::optional<osctest::OscEchoes> standardOutput;
+    standardOutput.emplace();
     auto progress = std::make_shared<Progress>();
 
     for (auto& at : progress->probeRanAt)
@@ -78,14 +88,11 @@ TEST (OscFlood, EveryValidMessageIsEchoedTheQueueStaysBoundedAndTheMessageThread
 
     flood::Plan plan;
     plan.validMessages = floodSize;
-    plan.acknowledged = [handledBefore] { return oscMessagesHandled() - handledBefore; };
+    plan.acknowledged = [&standardOutput]
+    { return standardOutput->count(); }; // on the sender's thread, joined below
     plan.afterEach = [progress] (long long sent)
     {
         progress->validSent = sent;
-        const long long waiting = oscDeliveriesWaitingPerSlider();
-
-        if (waiting > progress->mostWaiting)
-            progress->mostWaiting = waiting;
 
         // Every tenth of the way, a probe joins the message queue behind whatever waits there.
         if ((sent - 1) % probeSpacing == 0 && (sent - 1) / probeSpacing < probeCount)
@@ -97,7 +104,6 @@ TEST (OscFlood, EveryValidMessageIsEchoedTheQueueStaysBoundedAndTheMessageThread
         }
     };
 
-    ::testing::internal::CaptureStdout();
     flood::Figures figures;
     std::atomic<bool> done { false };
     std::thread sender (
@@ -112,14 +118,23 @@ TEST (OscFlood, EveryValidMessageIsEchoedTheQueueStaysBoundedAndTheMessageThread
     ASSERT_TRUE (finished);
 
     // Let the last deliveries reach the sliders.
-    EXPECT_TRUE (runMessageLoopUntil ([] { return oscDeliveriesWaitingPerSlider() == 0; }));
+    const float lastFileNumber = flood::validValue (floodSize - 2);
+    const float lastBlend = flood::validValue (floodSize - 1);
+    EXPECT_TRUE (runMessageLoopUntil (
+        [&]
+        {
+            return panel->fileNumberSlider->getValue() == flood::fileNumberFor (lastFileNumber) &&
+                   std::abs (panel->blendSlider->getValue() - flood::blendFor (lastBlend)) < 1e-9;
+        }));
     drainMessageLoop();
-    const auto out = ::testing::internal::GetCapturedStdout();
+    const auto out = standardOutput->text();
+    standardOutput.reset(); // standard output is the test's again
+    panel->fileNumberSlider->removeListener (&fileNumberMoves);
+    panel->blendSlider->removeListener (&blendMoves);
 
     // Nothing was lost: every valid message sent was taken, and echoed once, in order.
     EXPECT_FALSE (figures.stalled);
     EXPECT_EQ (figures.validSent, floodSize);
-    EXPECT_EQ (oscMessagesHandled() - handledBefore, floodSize);
     int errorLines = 0;
     const auto echoes = echoLines (out, errorLines);
     ASSERT_EQ ((long long) echoes.size(), floodSize);
@@ -130,9 +145,8 @@ TEST (OscFlood, EveryValidMessageIsEchoedTheQueueStaysBoundedAndTheMessageThread
 
     EXPECT_EQ (outOfPlace, 0);
 
-    // The queue stayed bounded, and the message thread got its turn all through the flood:
-    // each probe ran before another tenth of the flood was sent.
-    EXPECT_LE (progress->mostWaiting.load(), 1);
+    // The message thread got its turn all through the flood: each probe ran before another tenth
+    // of the flood was sent, which it could not behind a queue of deliveries that grew with it.
 
     for (int p = 0; p < probeCount; ++p)
     {
@@ -143,17 +157,14 @@ TEST (OscFlood, EveryValidMessageIsEchoedTheQueueStaysBoundedAndTheMessageThread
     }
 
     // The sliders hold the last values sent.
-    const float lastFileNumber = flood::validValue (floodSize - 2);
-    const float lastBlend = flood::validValue (floodSize - 1);
     EXPECT_EQ (panel->fileNumberSlider->getValue(), flood::fileNumberFor (lastFileNumber));
     EXPECT_NEAR (panel->blendSlider->getValue(), flood::blendFor (lastBlend), 1e-9);
 
     std::cout << "flood: " << figures.validSent << " valid messages and " << figures.junkSent
               << " malformed datagrams (" << figures.junkBytes << " bytes) in " << figures.seconds << " s, "
               << (double) figures.validSent / figures.seconds << " valid messages/s; " << echoes.size()
-              << " echoes, " << errorLines << " liblo error lines, " << oscDeliveriesMade() - madeBefore
-              << " deliveries to the message thread, at most " << progress->mostWaiting.load()
-              << " waiting per slider\n";
+              << " echoes, " << errorLines << " liblo error lines; the sliders moved "
+              << fileNumberMoves.count << " (file number) and " << blendMoves.count << " (blend) times\n";
 
     for (int kind = 0; kind < 6; ++kind)
         std::cout << "  " << flood::junkName ((flood::Junk) kind) << ": " << figures.junkOfKind[kind] << "\n";

@@ -5,6 +5,7 @@
 // that the sound stays whole, ends on what the panel last blended, and that the recording holds it.
 #include "AudioCapture.h"
 #include "GuiTestSupport.h"
+#include "OscEchoes.h"
 #include "audio/AudioOutput.h"
 #include "engine/EngineState.h"
 #include "engine/OutputSample.h"
@@ -51,7 +52,7 @@ TEST (PanelLiveMoves, BandPeakWidthAndOscMovesWhilePlayingKeepTheSoundWhole)
     ASSERT_TRUE (device.ready()) << device.serverLog();
     auto panel = std::make_unique<CMBComponent>();
 
-    ::testing::internal::CaptureStdout();
+    osctest::OscEchoes echoes; // the load's analysis lines go there too
     loadDataSet (*panel, juce::File (VELMORA_EXAMPLES_DIR "/cmb-tt"));
     guitest::drainMessageLoop (100);
     panel->masterSlider->setValue (0.8, juce::sendNotificationSync);
@@ -65,7 +66,6 @@ TEST (PanelLiveMoves, BandPeakWidthAndOscMovesWhilePlayingKeepTheSoundWhole)
     ASSERT_TRUE (panel->isRecording());
     const auto recordingPath = panel->getExportAndRecord().recordingPath();
 
-    const long long handledBefore = oscMessagesHandled();
     std::atomic<bool> sending { true };
     std::thread sender (
         [&sending]
@@ -95,8 +95,8 @@ TEST (PanelLiveMoves, BandPeakWidthAndOscMovesWhilePlayingKeepTheSoundWhole)
     }
 
     sender.join();
-    ASSERT_TRUE (guitest::runMessageLoopUntil (
-        [handledBefore] { return oscMessagesHandled() == handledBefore + 2 * oscRounds + 2; }, 20000));
+    ASSERT_TRUE (
+        guitest::runMessageLoopUntil ([&echoes] { return echoes.count() == 2 * oscRounds + 2; }, 20000));
     ASSERT_TRUE (guitest::runMessageLoopUntil (
         [&]
         { return panel->blendSlider->getValue() == 1.25 && panel->fileNumberSlider->getValue() == 3.0; }));
@@ -111,7 +111,6 @@ TEST (PanelLiveMoves, BandPeakWidthAndOscMovesWhilePlayingKeepTheSoundWhole)
                "Velmora: recording saved as " + recordingPath + "\n");
     panel->stopButton->triggerClick();
     ASSERT_TRUE (guitest::runMessageLoopUntil ([] { return outputStream == nullptr; }));
-    ::testing::internal::GetCapturedStdout();
 
     const auto rec = device.recording();
     const size_t frames = rec.size() / outputChannelCount;

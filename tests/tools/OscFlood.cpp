@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -259,5 +260,38 @@ Figures send (const Plan& plan)
     figures.seconds = std::chrono::duration<double> (Clock::now() - start).count();
     lo_address_free (client);
     return figures;
+}
+EchoCounter::EchoCounter (const char* path) : file (std::fopen (path, "rb")) {}
+
+EchoCounter::~EchoCounter()
+{
+    if (file != nullptr)
+        std::fclose (file);
+}
+
+long long EchoCounter::count()
+{
+    static const std::string marker = " <- f:";
+
+    if (file == nullptr)
+        return 0;
+
+    char buffer[65536];
+    std::clearerr (file);
+
+    for (size_t n; (n = std::fread (buffer, 1, sizeof buffer, file)) > 0;)
+    {
+        carry.append (buffer, n);
+        size_t at = 0;
+
+        for (size_t hit; (hit = carry.find (marker, at)) != std::string::npos; at = hit + marker.size())
+            ++echoes;
+
+        // Keep only a tail that may hold the start of a marker split across reads.
+        const size_t keep = std::min (carry.size() - at, marker.size() - 1);
+        carry.erase (0, carry.size() - keep);
+    }
+
+    return echoes;
 }
 } // namespace velmora::flood

@@ -5,8 +5,10 @@
 // the program-level test runs. Plain C++ and liblo: no JUCE.
 
 #include <cstddef>
+#include <cstdio>
 #include <functional>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace velmora::flood
@@ -63,6 +65,24 @@ struct Figures
     long long junkOfKind[6] = {};
     double seconds = 0.0;
     bool stalled = false;
+};
+
+// Counts the echo lines ("<path> <- f:<value> ") that the program has printed into a file so far:
+// it prints one for each valid message it takes. Reads on from where it stopped.
+class EchoCounter
+{
+public:
+    explicit EchoCounter (const char* path);
+    ~EchoCounter();
+    EchoCounter (const EchoCounter&) = delete;
+    EchoCounter& operator= (const EchoCounter&) = delete;
+
+    long long count();
+
+private:
+    std::FILE* file;
+    std::string carry;
+    long long echoes = 0;
 };
 
 // Sends the flood from two real sockets: liblo's client for the even valid messages, a plain

@@ -13,51 +13,6 @@
 #include <cstring>
 #include <string>
 
-namespace
-{
-// Counts the echo lines ("<path> <- f:<value> ") that have reached the file so far.
-class EchoCounter
-{
-public:
-    explicit EchoCounter (const char* path) : file (std::fopen (path, "rb")) {}
-    ~EchoCounter()
-    {
-        if (file != nullptr)
-            std::fclose (file);
-    }
-
-    long long count()
-    {
-        if (file == nullptr)
-            return 0;
-
-        char buffer[65536];
-        std::clearerr (file);
-
-        for (size_t n; (n = std::fread (buffer, 1, sizeof buffer, file)) > 0;)
-        {
-            carry.append (buffer, n);
-            size_t at = 0;
-
-            for (size_t hit; (hit = carry.find (marker, at)) != std::string::npos; at = hit + marker.size())
-                ++echoes;
-
-            // Keep only a tail that may hold the start of a marker split across reads.
-            const size_t keep = std::min (carry.size() - at, marker.size() - 1);
-            carry.erase (0, carry.size() - keep);
-        }
-
-        return echoes;
-    }
-
-private:
-    std::FILE* file;
-    const std::string marker = " <- f:";
-    std::string carry;
-    long long echoes = 0;
-};
-} // namespace
-
 int main (int argc, char** argv)
 {
     if (argc < 2)
@@ -66,7 +21,7 @@ int main (int argc, char** argv)
         return 2;
     }
 
-    EchoCounter echoes (argv[1]);
+    velmora::flood::EchoCounter echoes (argv[1]);
     const long long before = echoes.count();
 
     velmora::flood::Plan plan;
