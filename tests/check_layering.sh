@@ -12,7 +12,8 @@ declare -A allowed=(
     [session]="data engine"
     [render]="session data engine"
     [picture]="engine/EngineConstants.h"
-    [cli]="render session data engine"
+    [video]="picture render session data engine"
+    [cli]="video render session data engine"
     [audio]="engine"
     [osc]=""
     [view]="engine/SpectrumDisplay.h engine/EngineConstants.h picture"
@@ -22,7 +23,7 @@ declare -A allowed=(
     [app]="panel cli accessibility audio/LibraryMessages.h"
 )
 # Folders that must build without JUCE's GUI modules (anything a command line needs).
-no_gui="engine data session render picture cli audio"
+no_gui="engine data session render picture video cli audio"
 
 failures=0
 for folder in "${!allowed[@]}"; do
