@@ -12,42 +12,31 @@ namespace
 {
 constexpr uint8_t white = 255;
 
-void light (GreyImage& image, const PixelRectangle& plot, double x, double y)
-{
-    const auto column = (int) std::floor (x), row = (int) std::floor (y);
-
-    if (column >= plot.x && column < plot.x + plot.width && row >= plot.y && row < plot.y + plot.height)
-        image.row (row)[column] = white;
-}
-
-// A straight line between two points in pixels, one pixel at each step of its longer side. The part
-// above or below the rectangle is cut off first, so that a value far below sight costs nothing.
+// A straight line between two points in pixels: every pixel it passes through, column by column,
+// so that no column it crosses is left out however short its part there. Rows outside the rectangle
+// are never visited, so a value far below sight costs nothing.
 void drawSegment (GreyImage& image, const PixelRectangle& plot, double x0, double y0, double x1, double y1)
 {
-    const double top = plot.y, bottom = plot.y + plot.height;
-
-    if ((y0 < top && y1 < top) || (y0 >= bottom && y1 >= bottom))
-        return;
-
-    const auto cut = [&] (double& xa, double& ya, double xb, double yb)
+    if (x1 < x0)
     {
-        const double edge = ya < top ? top : (ya >= bottom ? bottom : ya);
+        std::swap (x0, x1);
+        std::swap (y0, y1);
+    }
 
-        if (edge != ya)
-        {
-            xa += (xb - xa) * (edge - ya) / (yb - ya);
-            ya = edge;
-        }
-    };
+    const auto yAt = [&] (double x) { return x1 == x0 ? y0 : y0 + (y1 - y0) * (x - x0) / (x1 - x0); };
+    const int firstColumn = std::max (plot.x, (int) std::floor (x0));
+    const int lastColumn = std::min (plot.x + plot.width - 1, (int) std::floor (x1));
 
-    cut (x0, y0, x1, y1);
-    cut (x1, y1, x0, y0);
+    for (int column = firstColumn; column <= lastColumn; ++column)
+    {
+        const double left = std::max (x0, (double) column), right = std::min (x1, column + 1.0);
+        const double ya = x1 == x0 ? y0 : yAt (left), yb = x1 == x0 ? y1 : yAt (right);
+        const double low = std::max ((double) plot.y, std::floor (std::min (ya, yb)));
+        const double high = std::min ((double) (plot.y + plot.height - 1), std::floor (std::max (ya, yb)));
 
-    const double dx = x1 - x0, dy = y1 - y0;
-    const int steps = std::max (1, (int) std::ceil (std::max (std::fabs (dx), std::fabs (dy))));
-
-    for (int k = 0; k <= steps; ++k)
-        light (image, plot, x0 + dx * k / steps, y0 + dy * k / steps);
+        for (auto row = (int) low; row <= (int) high; ++row)
+            image.row (row)[column] = white;
+    }
 }
 } // namespace
 
@@ -82,7 +71,9 @@ void drawSpectrumLine (GreyImage& image, const PixelRectangle& plot, const doubl
 
         const auto place = picture::placeOf (bin, heights[bin]);
         const double x = plot.x + place.x * plot.width;
-        const double y = plot.y + (1.0 - place.y) * plot.height;
+        // A value far below sight is held a million pixels down: its line's visible part is the same
+        // to a thousandth of a pixel, and no arithmetic on it overflows.
+        const double y = std::clamp (plot.y + (1.0 - place.y) * plot.height, -1.0e6, 1.0e6);
 
         if (started)
             drawSegment (image, plot, lastX, lastY, x, y);
