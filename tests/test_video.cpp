@@ -121,8 +121,9 @@ TEST_F (VideoRenderTest, Mp4SoundFollowsTheWavRenderClosely)
     const double ratioOfSecond = 10.0 * std::log10 (signal / errorBetweenChannels);
     std::printf ("AAC against the WAV render: signal to error %.1f dB (first channel), %.1f dB (second)\n",
                  ratio, ratioOfSecond);
-    EXPECT_GT (ratio, 30.0);
-    EXPECT_GT (ratioOfSecond, 30.0);
+    // Measured: 63 dB.
+    EXPECT_GT (ratio, 50.0);
+    EXPECT_GT (ratioOfSecond, 50.0);
 }
 
 struct StreamsCase
