@@ -111,6 +111,7 @@ private:
     std::unique_ptr<PanelCommands> commands;
     WindowTitle title { *this };
     std::unique_ptr<ExportAndRecord> takeAway;
+    std::string loadedFolderName; // the last folder given to load, by its name
 
     void loadFolder (const juce::File& folder);
     void loadFolder (const std::string& folder); // its bytes as they are, UTF-8 or not

@@ -17,7 +17,7 @@ declare -A allowed=(
     [audio]="engine"
     [osc]=""
     [view]="engine/SpectrumDisplay.h engine/EngineConstants.h picture"
-    [panel]="engine data session render audio osc view"
+    [panel]="engine data session render video audio osc view"
     [accessibility]=""
     # The process entry sets the sound libraries' environment before any thread starts.
     [app]="panel cli accessibility audio/LibraryMessages.h"

@@ -1,14 +1,17 @@
 // A render written as a video, made by the real program and read back with FFmpeg's demuxers and
 // decoders, as a player reads it: the streams, size, rate and duration asked for; the MKV's sound
 // sample for sample the WAV render's at 48 kHz, the MP4's close to it; and the MKV's frames the
-// spectrum picture of the engine's state at each frame's instant, the frame after a move too.
+// spectrum picture of the engine's state at each frame's instant, the frame after a move too; and
+// the window's export of the playing loop as a video.
 #include "SoundFileSupport.h"
 #include "VideoFileSupport.h"
 
 #include "engine/EngineState.h"
 #include "picture/SpectrumPicture.h"
+#include "render/Export.h"
 #include "session/Controls.h"
 #include "video/FrameDrawing.h"
+#include "video/VideoFile.h"
 
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
@@ -315,3 +318,49 @@ TEST_F (VideoRenderTest, FramesShowTheViewsPictureOfTheirInstantFromTheFrameAfte
     }
 }
 } // namespace
+
+// The window's export as a video (Ctrl+E, a name ending in .mkv): the playing loop twice over,
+// resampled as a loop exactly as the audio export resamples it, under the view's picture of the
+// moment in every frame.
+TEST_F (VideoRenderTest, ExportOfThePlayingLoopIsTheAudioExportUnderTheViewsPicture)
+{
+    ASSERT_TRUE (tryAllocateTransforms());
+    std::srand (1);
+    HeightsKept kept;
+    spectrumView = &kept;
+    session::Controls controls;
+    ASSERT_GT (controls.load (examples), 0);
+    controls.move (session::Control::fileNumber, 2);
+    controls.move (session::Control::master, 0.8);
+    spectrumView = nullptr;
+
+    const auto loop = render::playingLoop();
+    video::VideoRequest request;
+    request.path = at ("export.mkv");
+    request.settings.format = video::VideoFormat::mkv;
+    request.settings.size = { 640, 360 };
+    request.folderName = "cmb-tt";
+    const auto video =
+        video::exportLoopAsVideo (request, loop, 2, displaySpectrum, { 2, 0, 40, 2999, 1, 0.8 });
+    const auto audio = render::exportLoop (at ("export.flac"), loop, 2, 48000);
+    releaseTransforms();
+    ASSERT_TRUE (video.error.empty()) << video.error;
+    ASSERT_TRUE (audio.error.empty()) << audio.error;
+
+    const auto media = readMediaFile (at ("export.mkv"), true);
+    const auto flac = soundfiletest::readSoundFile (at ("export.flac"));
+    ASSERT_TRUE (media.error.empty()) << media.error;
+    ASSERT_EQ (media.soundInts.size(), flac.ints.size());
+    EXPECT_TRUE (media.soundInts == flac.ints) << "the video's sound is not the audio export's";
+
+    // Six seconds at 30 frames a second, each the picture of the moment.
+    ASSERT_EQ (media.pictures.size(), 180u);
+    const auto plot = video::layoutFor (640, 360).plot;
+
+    for (const size_t frame : { 0, 179 })
+    {
+        const auto match = compare (media.pictures[frame], kept.heights.data(), plot);
+        EXPECT_EQ (match.strayPixels, 0) << "frame " << frame;
+        EXPECT_EQ (match.missingColumns, 0) << "frame " << frame;
+    }
+}

@@ -46,10 +46,15 @@ void PictureTimeline::record (int64_t frame, const session::Controls& controls)
                                 controls.value (Control::bandLow),    controls.value (Control::bandHigh),
                                 controls.value (Control::peakWidth),  controls.value (Control::master) };
 
+    record (frame, shown);
+}
+
+void PictureTimeline::record (int64_t frame, const ControlsShown& controls)
+{
     if (! recorded.empty() && recorded.back().frame == frame)
         recorded.pop_back();
 
-    recorded.push_back ({ frame, current, shown });
+    recorded.push_back ({ frame, current, controls });
 }
 
 size_t PictureTimeline::stateAt (int64_t index, int framesPerSecond) const

@@ -46,6 +46,7 @@ public:
 
     // From `frame` on, the picture handed over last and the controls as they stand now are shown.
     void record (int64_t frame, const session::Controls& controls);
+    void record (int64_t frame, const ControlsShown& controls);
 
     // The states in the order of their frames; the first is at frame 0 once anything was recorded.
     const std::vector<PictureState>& states() const noexcept { return recorded; }

@@ -66,7 +66,7 @@ VideoResult writeVideo (const VideoRequest& request, const std::vector<float>& s
     if (result.error = drawing.problem(); ! result.error.empty())
         return result;
 
-    const float gain = render::gainAgainstClipping (videoSoundRate, false, samples, result.notice);
+    const float gain = render::gainAgainstClipping (videoSoundRate, request.periodic, samples, result.notice);
 
     if (result.error = target.open (false); ! result.error.empty())
         return result;
@@ -107,7 +107,7 @@ VideoResult writeVideo (const VideoRequest& request, const std::vector<float>& s
 
     std::vector<float> scaled;
     const bool given =
-        render::forEachPiece (videoSoundRate, false, samples,
+        render::forEachPiece (videoSoundRate, request.periodic, samples,
                               [&] (const float* piece, size_t count)
                               {
                                   scaled.assign (piece, piece + count);
@@ -132,5 +132,21 @@ VideoResult writeVideo (const VideoRequest& request, const std::vector<float>& s
         result.error = target.complete();
 
     return result;
+}
+
+VideoResult exportLoopAsVideo (VideoRequest request, const std::vector<float>& loop, int loopCount,
+                               const double* displaySpectrum, const ControlsShown& controls)
+{
+    std::vector<float> samples;
+    samples.reserve (loop.size() * (size_t) std::max (loopCount, 0));
+
+    for (int n = 0; n < loopCount; ++n)
+        samples.insert (samples.end(), loop.begin(), loop.end());
+
+    PictureTimeline timeline;
+    timeline.setSpectrum (displaySpectrum);
+    timeline.record (0, controls);
+    request.periodic = true;
+    return writeVideo (request, samples, timeline);
 }
 } // namespace velmora::video

@@ -16,6 +16,9 @@ struct VideoRequest
     std::string path;
     VideoSettings settings;
     std::string folderName; // the data set's, for the caption
+    // The sound is whole repeats of one loop (an export of the playing loop): it is resampled as a
+    // loop, as an audio export is.
+    bool periodic = false;
 };
 
 struct VideoResult
@@ -32,4 +35,11 @@ std::string checkVideoWritable (const std::string& path, VideoFormat format);
 
 VideoResult writeVideo (const VideoRequest& request, const std::vector<float>& samples,
                         const PictureTimeline& timeline);
+
+// The window's export as a video: the loop that plays now `loopCount` times over, with the view's
+// picture of `displaySpectrum` (binCount values, as the engine handed it over) and the controls as
+// they stand, for the whole of it.
+VideoResult exportLoopAsVideo (VideoRequest request, const std::vector<float>& loop, int loopCount,
+                               const double* displaySpectrum, const ControlsShown& controls);
+
 } // namespace velmora::video
