@@ -12,6 +12,7 @@ extern "C"
 }
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <vector>

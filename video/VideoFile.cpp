@@ -6,8 +6,10 @@
 #include "render/OutputTarget.h"
 #include "render/Resampling.h"
 
-#include <algorithm>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
 
 namespace velmora::video
 {
