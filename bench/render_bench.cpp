@@ -3,6 +3,7 @@
 // seconds of sound per second of rendering (wall-clock time; a rebuild of the loops shares its transforms
 // with the resynthesis helper thread).
 #include "BenchSupport.h"
+#include "RenderScores.h"
 #include "engine/EngineState.h"
 #include "render/AudioFileOutput.h"
 #include "render/Renderer.h"
@@ -19,46 +20,6 @@ using namespace velmora::render;
 
 namespace
 {
-constexpr int scoreSeconds = 60;
-
-// The controls after a load of the example data set, or nothing if it could not be read.
-session::Controls* loadedControls()
-{
-    static session::Controls controls;
-    static const bool loaded = []
-    {
-        allocateTransforms();
-        std::srand (1);
-        StandardOutputSilenced quiet;
-        return controls.load (std::string (VELMORA_EXAMPLES_DIR) + "/cmb-tt") == fileCount;
-    }();
-
-    return loaded ? &controls : nullptr;
-}
-
-// A move every second, each changing its control: blend, file number and gain by turns; with
-// rebuilds, every tenth move is a peak width instead, which rebuilds every loop.
-std::vector<TimedMove> scoreOfMoves (bool withRebuilds)
-{
-    std::vector<TimedMove> score;
-
-    for (int s = 0; s < scoreSeconds; ++s)
-    {
-        Move move { MoveKind::blend, 0.1 * (s % 20) };
-
-        if (withRebuilds && s % 10 == 5)
-            move = { MoveKind::peakWidth, 0.3 + 0.01 * s };
-        else if (s % 3 == 1)
-            move = { MoveKind::fileNumber, (double) (1 + s % 5) };
-        else if (s % 3 == 2)
-            move = { MoveKind::gain, 0.2 + 0.01 * s };
-
-        score.push_back ({ (double) s, move, s + 1 });
-    }
-
-    return score;
-}
-
 void BM_renderSixtySecondScore (benchmark::State& state)
 {
     auto* controls = loadedControls();

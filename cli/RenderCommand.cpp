@@ -7,6 +7,7 @@
 #include "render/OutputTarget.h"
 #include "render/Renderer.h"
 #include "session/Session.h"
+#include "video/VideoFile.h"
 
 #include <juce_core/juce_core.h>
 
@@ -31,7 +32,7 @@ using render::quotedWord;
 const std::pair<const char*, int> optionsWithValues[] = {
     { "-o", 1 },      { "--output", 1 }, { "--seconds", 1 },    { "--loops", 1 }, { "--file-number", 1 },
     { "--blend", 1 }, { "--band", 2 },   { "--peak-width", 1 }, { "--gain", 1 },  { "--master", 1 },
-    { "--score", 1 }, { "--format", 1 }, { "--rate", 1 },
+    { "--score", 1 }, { "--format", 1 }, { "--rate", 1 },       { "--size", 1 },  { "--fps", 1 },
 };
 
 struct RenderOptions
@@ -42,7 +43,10 @@ struct RenderOptions
     std::optional<int> loops;
     std::vector<render::Move> moves; // in the order they are made
     std::optional<render::FileFormat> format;
-    int rate = render::nativeRate;
+    std::optional<video::VideoFormat> videoFormat;
+    std::optional<video::VideoSize> size;
+    std::optional<int> framesPerSecond;
+    std::optional<int> rate;
     bool quiet = false;
 };
 
@@ -95,6 +99,35 @@ private:
     const std::vector<std::string>& words;
     size_t next = 0;
 };
+
+// Whether the output is a video, from --format or else the file name, and the options that
+// belong to one kind of output only.
+void checkKindOfOutput (RenderOptions& options)
+{
+    const auto& output = *options.output;
+
+    if (! options.format && ! options.videoFormat)
+    {
+        options.videoFormat = video::videoFormatForPath (output);
+        const auto extension = video::extensionOf (output);
+
+        if (! options.videoFormat && ! extension.empty() && extension != "wav" && extension != "flac")
+            throw Refusal { "cannot tell the format of " + quotedWord (output) + " from its extension " +
+                            quotedWord ("." + extension) +
+                            ": name it .wav, .flac, .mp4 or .mkv, or give --format" };
+    }
+
+    if (options.videoFormat)
+    {
+        if (options.rate && *options.rate != video::videoSoundRate)
+            throw Refusal { "--rate: a video's sound is always 48000 Hz" };
+    }
+    else if (options.size || options.framesPerSecond)
+    {
+        throw Refusal { std::string (options.size ? "--size" : "--fps") +
+                        " is for a video: name the output .mp4 or .mkv, or give --format mp4 or mkv" };
+    }
+}
 
 RenderOptions parse (const std::vector<std::string>& given)
 {
@@ -176,10 +209,11 @@ RenderOptions parse (const std::vector<std::string>& given)
         {
             const auto& name = args.valueOf (word);
             options.format = render::fileFormatFromName (name);
+            options.videoFormat = video::videoFormatFromName (name);
 
-            if (! options.format)
+            if (! options.format && ! options.videoFormat)
                 throw Refusal { "--format: " + quotedWord (name) +
-                                " is none of wav16, wav24, wav32f, flac, flac16" };
+                                " is none of wav16, wav24, wav32f, flac, flac16, mp4, mkv" };
         }
         else if (word == "--rate")
         {
@@ -191,6 +225,25 @@ RenderOptions parse (const std::vector<std::string>& given)
                 };
 
             options.rate = (int) hz;
+        }
+        else if (word == "--size")
+        {
+            const auto& text = args.valueOf (word);
+
+            if (options.size = video::parseVideoSize (text); ! options.size)
+                throw Refusal { "--size: " + quotedWord (text) + " is not " + video::videoSizeRule() };
+        }
+        else if (word == "--fps")
+        {
+            const double fps = args.numberOf (word);
+
+            if (! (fps >= video::fewestFramesPerSecond && fps <= video::mostFramesPerSecond &&
+                   fps == std::floor (fps)))
+                throw Refusal { "--fps must be a whole number from " +
+                                std::to_string (video::fewestFramesPerSecond) + " to " +
+                                std::to_string (video::mostFramesPerSecond) };
+
+            options.framesPerSecond = (int) fps;
         }
         else if (word == "--quiet" || word == "-q")
             options.quiet = true;
@@ -214,6 +267,7 @@ RenderOptions parse (const std::vector<std::string>& given)
         throw Refusal { "give --seconds or --loops, not both" };
 
     options.folder = positional.front();
+    checkKindOfOutput (options);
 
     // The order in which the options' moves are made after the load.
     for (const auto& move : { fileNumber, blend, band, peakWidth, gain })
@@ -277,6 +331,19 @@ int64_t framesToRender (const RenderOptions& options, const std::vector<render::
     return std::min<int64_t> (lastMove + loopLength, std::llround (longestRenderSeconds * sampleRate));
 }
 
+render::AudioFileResult writeVideo (const RenderOptions& options, const juce::File& folder,
+                                    const std::vector<float>& samples, const video::PictureTimeline& timeline)
+{
+    video::VideoRequest request;
+    request.path = *options.output;
+    request.settings.format = *options.videoFormat;
+    request.settings.size = options.size.value_or (video::VideoSize {});
+    request.settings.framesPerSecond = options.framesPerSecond.value_or (30);
+    request.folderName = folder.getFileName().toStdString();
+    const auto written = video::writeVideo (request, samples, timeline);
+    return { written.error, written.notice };
+}
+
 int run (const RenderOptions& options)
 {
     render::removeTemporaryFilesWhenInterrupted();
@@ -297,10 +364,12 @@ int run (const RenderOptions& options)
     render::AudioFileRequest request;
     request.path = output;
     request.format = options.format.value_or (render::fileFormatForPath (output));
-    request.rate = options.rate;
+    request.rate = options.rate.value_or (render::nativeRate);
     request.waitForReader = true;
 
-    if (const auto problem = render::checkWritable (output, request.format); ! problem.empty())
+    if (const auto problem = options.videoFormat ? video::checkVideoWritable (output, *options.videoFormat)
+                                                 : render::checkWritable (output, request.format);
+        ! problem.empty())
         throw Refusal { "cannot write " + quotedWord (output) + ": " + problem };
 
     const int64_t frames = framesToRender (options, score.moves);
@@ -319,10 +388,15 @@ int run (const RenderOptions& options)
     if (options.quiet || output == "-")
         std::fflush (stdout), std::freopen ("/dev/null", "w", stdout);
 
+    // The timeline takes the engine's pictures while it is shown; it goes before the engine does.
     std::vector<float> samples;
+    video::PictureTimeline timeline;
     {
         const session::EngineInUse engine;
         session::Controls controls;
+
+        if (options.videoFormat)
+            timeline.show();
 
         if (controls.load (folder.getFullPathName().toStdString()) == 0)
             throw Refusal { "none of the fifteen data files could be read in \"" + options.folder + "\"" };
@@ -330,11 +404,18 @@ int run (const RenderOptions& options)
         for (const auto& move : options.moves)
             render::applyMove (controls, move);
 
-        samples = render::renderPlay (controls, score.moves, frames);
+        samples = render::renderPlay (controls, score.moves, frames,
+                                      [&] (int64_t frame)
+                                      {
+                                          if (options.videoFormat)
+                                              timeline.record (frame, controls);
+                                      });
+        timeline.hide();
     }
     std::fflush (stdout);
 
-    const auto written = render::writeAudioFile (request, samples);
+    const auto written = options.videoFormat ? writeVideo (options, folder, samples, timeline)
+                                             : render::writeAudioFile (request, samples);
 
     if (! written.notice.empty())
         std::fprintf (stderr, "velmora render: %s\n", written.notice.c_str());
@@ -356,7 +437,7 @@ or a sound device. With no control options that is the sound after a load with n
 --file-number, --blend, --band (each thumb that changes moves once), --peak-width, --master.
 The analysis lines of the load go to standard output, as in the window.
 
-  -o, --output OUT     the audio file to write; it appears only when complete, with the
+  -o, --output OUT     the audio or video file to write; it appears only when complete, with the
                        old file's permissions (a symbolic link's target is written). "-"
                        (standard output), a FIFO or a device is written into as a stream,
                        which takes WAV; the analysis lines then go nowhere
@@ -373,9 +454,15 @@ The analysis lines of the load go to standard output, as in the window.
                        band-high or peak-width; "#" starts a comment. Each move is heard from the first
                        1024-frame buffer that starts at or after its time, as in the window.
                        FILE may be "-" (standard input), a FIFO or <(command)
-  --format F           wav16, wav24, wav32f, flac (24 bits) or flac16; by default flac for a
-                       name ending in .flac, otherwise wav32f
+  --format F           wav16, wav24, wav32f, flac, flac16, mp4 or mkv: WAV, FLAC (24 bits
+                       unless flac16), a video of H.264 and AAC (mp4) or one of lossless FFV1
+                       and FLAC (mkv); by default the name's extension says which (.wav,
+                       .flac, .mp4, .mkv; a name without one is wav32f)
+  --size WxH           a video's size in pixels, even sides, 320x180 to 3840x2160
+                       (default 1280x720)
+  --fps N              a video's frames per second, 1 to 120 (default 30)
   --rate HZ            resample to HZ (8000 to 192000); without it the native 5996 Hz
+                       (a video's sound is always 48000 Hz)
   -q, --quiet          print nothing on standard output
   -h, --help           show this text
 

@@ -9,6 +9,7 @@ install(FILES packaging/velmora.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/h
 # AppStream names the file after the component's id; its launchable is velmora.desktop above.
 install(FILES packaging/org.velmora.velmora.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(DIRECTORY examples/cmb-tt DESTINATION ${CMAKE_INSTALL_DATADIR}/velmora/examples)
+install(DIRECTORY examples/scores DESTINATION ${CMAKE_INSTALL_DATADIR}/velmora/examples)
 
 # The manual page is installed compressed, as Debian's policy asks; -n leaves the time out of the
 # gzip header, so the same page always gives the same bytes.

@@ -117,6 +117,13 @@ CMBComponent::CMBComponent()
     exportAndRecord =
         std::make_unique<ExportAndRecord> (*this, *spectrumCanvas, commands->getCommandManager(), title);
     spectrumCanvas->showMenu = [this] { exportAndRecord->showMenu (false); };
+    exportAndRecord->folderNameNow = [this] { return loadedFolderName; };
+    exportAndRecord->controlsNow = [this]
+    {
+        return video::ControlsShown { fileNumberSlider->getValue(), blendSlider->getValue(),
+                                      bandSlider->getMinValue(),    bandSlider->getMaxValue(),
+                                      peakWidthSlider->getValue(),  masterSlider->getValue() };
+    };
 
     remoteFileNumberSlider = fileNumberSlider.get();
     remoteBlendSlider = blendSlider.get();
@@ -314,6 +321,12 @@ void CMBComponent::loadFolder (const std::string& folder)
     // Only a name in UTF-8 can be remembered: the settings file holds text.
     if (! folder.empty() && juce::CharPointer_UTF8::isValidString (folder.c_str(), (int) folder.size()))
         rememberDataFolder (juce::File (juce::String::fromUTF8 (folder.c_str(), (int) folder.size())));
+
+    // A video's caption names the data set by its folder's name.
+    if (! folder.empty())
+        loadedFolderName = juce::File (juce::String::fromUTF8 (folder.c_str(), (int) folder.size()))
+                               .getFileName()
+                               .toStdString();
 
     loadDataSet (*this, folder);
 }

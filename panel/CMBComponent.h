@@ -114,6 +114,7 @@ private:
     WindowTitle title { *this };
     std::unique_ptr<ExportAndRecord> exportAndRecord;
     std::optional<session::EngineInUse> engine; // from the end of construction to the start of destruction
+    std::string loadedFolderName;               // the last folder given to load, by its name
 
     void loadFolder (const juce::File& folder);
     void loadFolder (const std::string& folder); // its bytes as they are, UTF-8 or not

@@ -2,8 +2,10 @@
 
 #include "FileBrowserChoice.h"
 #include "PanelCommands.h"
+#include "engine/EngineState.h"
 #include "render/Export.h"
 #include "render/UserFolders.h"
+#include "video/VideoFile.h"
 
 #include <cstdio>
 
@@ -56,8 +58,11 @@ ExportAndRecord::~ExportAndRecord()
 
 void ExportAndRecord::exportPlayingLoop()
 {
-    // What plays at this moment is exported, whatever moves while the questions are open.
+    // What plays and shows at this moment is exported, whatever moves while the questions are open.
     const auto loop = render::playingLoop();
+    const std::vector<double> spectrum (displaySpectrum, displaySpectrum + binCount);
+    const auto controls = controlsNow != nullptr ? controlsNow() : video::ControlsShown {};
+    const auto folderName = folderNameNow != nullptr ? folderNameNow() : std::string();
 
     juce::AlertWindow question ("Export the playing loop",
                                 "The loop that plays now, at the gain that plays now, repeated seamlessly.",
@@ -94,7 +99,7 @@ void ExportAndRecord::exportPlayingLoop()
     const auto suggested = ! folder.empty() && render::makeFolder (folder).empty()
                                ? juce::File (fromUTF8 (folder)).getChildFile ("velmora-loop.wav")
                                : juce::File();
-    juce::FileChooser chooser ("Export the playing loop as...", suggested, "*.wav;*.flac",
+    juce::FileChooser chooser ("Export the playing loop as...", suggested, "*.wav;*.flac;*.mp4;*.mkv",
                                useDesktopFileBrowser());
 
     if (! chooser.browseForFileToSave (true))
@@ -102,10 +107,15 @@ void ExportAndRecord::exportPlayingLoop()
 
     auto file = chooser.getResult();
 
-    if (! file.hasFileExtension ("wav;flac"))
+    if (! file.hasFileExtension ("wav;flac;mp4;mkv"))
         file = file.withFileExtension ("wav");
 
-    if (const auto problem = writeExport (file, loop, loopCount, rate); ! problem.empty())
+    const auto videoFormat = video::videoFormatForPath (file.getFullPathName().toStdString());
+    const auto problem = videoFormat ? writeVideoExport (file, *videoFormat, loop, loopCount, spectrum.data(),
+                                                         folderName, controls)
+                                     : writeExport (file, loop, loopCount, rate);
+
+    if (! problem.empty())
     {
         tellOnStandardError ("the export could not be written: " + juce::String (problem));
         juce::AlertWindow::showMessageBox (juce::MessageBoxIconType::WarningIcon, "Export",
@@ -118,6 +128,23 @@ std::string ExportAndRecord::writeExport (const juce::File& file, const std::vec
                                           int loopCount, int rate)
 {
     const auto result = render::exportLoop (file.getFullPathName().toStdString(), loop, loopCount, rate);
+
+    if (! result.notice.empty())
+        tellOnStandardError (result.notice);
+
+    return result.error;
+}
+
+std::string ExportAndRecord::writeVideoExport (const juce::File& file, video::VideoFormat format,
+                                               const std::vector<float>& loop, int loopCount,
+                                               const double* displaySpectrum, const std::string& folderName,
+                                               const video::ControlsShown& controls)
+{
+    video::VideoRequest request;
+    request.path = file.getFullPathName().toStdString();
+    request.settings.format = format;
+    request.folderName = folderName;
+    const auto result = video::exportLoopAsVideo (request, loop, loopCount, displaySpectrum, controls);
 
     if (! result.notice.empty())
         tellOnStandardError (result.notice);

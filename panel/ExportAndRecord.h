@@ -2,6 +2,8 @@
 
 #include "WindowTitle.h"
 #include "render/Recording.h"
+#include "video/PictureTimeline.h"
+#include "video/VideoFormat.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -23,8 +25,15 @@ public:
     ~ExportAndRecord() override;
 
     // Takes the loop that plays now, asks how many times over and at what rate, then where, and
-    // writes it. Cancelling either question writes nothing.
+    // writes it: an audio file, or for a name ending in .mp4 or .mkv a video of the view's picture
+    // and the controls as they stood when it was asked for (its sound always at 48 kHz).
+    // Cancelling either question writes nothing.
     void exportPlayingLoop();
+
+    // What a video's caption tells: the loaded data set's folder name, and the controls now. Set by
+    // the panel.
+    std::function<std::string()> folderNameNow;
+    std::function<video::ControlsShown()> controlsNow;
 
     // Starts a recording into the music folder's Velmora folder, or stops the running one.
     void startOrStopRecording();
@@ -41,6 +50,13 @@ public:
     // for) `loopCount` times over at `rate`, into `file`. Returns why not, or empty.
     static std::string writeExport (const juce::File& file, const std::vector<float>& loop, int loopCount,
                                     int rate);
+
+    // The same as a video at the default size and rate, with the view's picture of the display
+    // spectrum and the caption given.
+    static std::string writeVideoExport (const juce::File& file, video::VideoFormat format,
+                                         const std::vector<float>& loop, int loopCount,
+                                         const double* displaySpectrum, const std::string& folderName,
+                                         const video::ControlsShown& controls);
 
 private:
     juce::Component& panel;

@@ -2,11 +2,11 @@
 
 #include "AudioFileWriters.h"
 #include "OutputTarget.h"
+#include "Resampling.h"
 
 #include "engine/EngineConstants.h"
 
 #include <juce_core/juce_core.h>
-#include <soxr.h>
 
 #include <csignal>
 #include <pthread.h>
@@ -21,98 +21,9 @@ namespace velmora::render
 {
 namespace
 {
-using Piece = std::function<bool (const float*, size_t)>;
-
-constexpr size_t pieceFrames = 8192;
-
 juce::File fileAt (const std::string& path)
 {
     return juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (path.c_str()));
-}
-
-int64_t resampledLength (size_t frames, int rate)
-{
-    return (int64_t) std::llround ((double) frames * rate / nativeRate);
-}
-
-// Hands the signal to `emit` in pieces, resampled to the request's rate: exactly frames * rate /
-// 5996 samples (rounded), the resampler's delay taken out. A periodic signal is resampled with one
-// loop of itself before and after it, so its ends join as they do at the native rate.
-bool forEachPiece (const AudioFileRequest& request, const std::vector<float>& samples, const Piece& emit)
-{
-    if (request.rate == nativeRate)
-    {
-        for (size_t start = 0; start < samples.size(); start += pieceFrames)
-            if (! emit (samples.data() + start, std::min (pieceFrames, samples.size() - start)))
-                return false;
-
-        return true;
-    }
-
-    const size_t context = request.periodic ? std::min<size_t> (loopLength, samples.size()) : 0;
-    int64_t skip = resampledLength (context, request.rate);
-    int64_t wanted = resampledLength (samples.size(), request.rate);
-
-    soxr_error_t error = nullptr;
-    const auto io = soxr_io_spec (SOXR_FLOAT32_I, SOXR_FLOAT32_I);
-    const auto quality = soxr_quality_spec (SOXR_VHQ, 0);
-    std::unique_ptr<soxr, decltype (&soxr_delete)> resampler (
-        soxr_create (nativeRate, request.rate, 1, &error, &io, &quality, nullptr), soxr_delete);
-
-    if (error != nullptr)
-        return false;
-
-    std::vector<float> out (pieceFrames);
-
-    // Passes on what the resampler gives, from `skip` on and `wanted` samples long.
-    const auto take = [&] (size_t count)
-    {
-        const auto dropped = (size_t) std::min<int64_t> (skip, (int64_t) count);
-        skip -= (int64_t) dropped;
-        const auto kept = (size_t) std::min<int64_t> (wanted, (int64_t) (count - dropped));
-        wanted -= (int64_t) kept;
-        return kept == 0 || emit (out.data() + dropped, kept);
-    };
-
-    const auto feed = [&] (const float* in, size_t count)
-    {
-        size_t fed = 0;
-
-        do
-        {
-            size_t used = 0, made = 0;
-            soxr_process (resampler.get(), in + fed, count - fed, &used, out.data(), out.size(), &made);
-            fed += used;
-
-            if (! take (made))
-                return false;
-        } while (fed < count);
-
-        return true;
-    };
-
-    const size_t total = samples.size();
-
-    if (! feed (samples.data() + (total - context), context) || ! feed (samples.data(), total) ||
-        ! feed (samples.data(), context))
-        return false;
-
-    for (size_t made = 1; made > 0 && wanted > 0;)
-    {
-        soxr_process (resampler.get(), nullptr, 0, nullptr, out.data(), out.size(), &made);
-
-        if (! take (made))
-            return false;
-    }
-
-    // The resampler's last few samples can fall short of the exact length by its rounding.
-    std::fill (out.begin(), out.end(), 0.0f);
-
-    while (wanted > 0)
-        if (! take (std::min<size_t> (out.size(), (size_t) wanted)))
-            return false;
-
-    return true;
 }
 
 bool isFlac (FileFormat format)
@@ -213,32 +124,7 @@ AudioFileResult writeAudioFile (const AudioFileRequest& request, const std::vect
         return result;
     }
 
-    // The peak of what will be written: resampling can swing past the samples it was made from.
-    float peak = 0.0f;
-
-    if (request.rate != nativeRate)
-    {
-        forEachPiece (request, samples,
-                      [&peak] (const float* piece, size_t count)
-                      {
-                          for (size_t n = 0; n < count; ++n)
-                              peak = std::max (peak, std::fabs (piece[n]));
-
-                          return true;
-                      });
-    }
-
-    const float scale = peak > 1.0f ? 1.0f / peak : 1.0f;
-
-    if (peak > 1.0f)
-    {
-        char text[160];
-        std::snprintf (
-            text, sizeof text,
-            "resampling raised the peak to %.4f; the whole file is %.2f dB quieter so that nothing clips",
-            (double) peak, -20.0 * std::log10 ((double) scale));
-        result.notice = text;
-    }
+    const float scale = gainAgainstClipping (request.rate, request.periodic, samples, result.notice);
 
     if (const auto problem = target.open (request.waitForReader); ! problem.empty())
     {
@@ -267,7 +153,7 @@ AudioFileResult writeAudioFile (const AudioFileRequest& request, const std::vect
                                  request.rate, bits, frames);
 
     std::vector<float> scaled;
-    const bool written = forEachPiece (request, samples,
+    const bool written = forEachPiece (request.rate, request.periodic, samples,
                                        [&] (const float* piece, size_t count)
                                        {
                                            if (scale == 1.0f)

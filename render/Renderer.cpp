@@ -18,7 +18,7 @@ int64_t frameOfMove (double seconds)
 }
 
 std::vector<float> renderPlay (session::Controls& controls, const std::vector<TimedMove>& score,
-                               int64_t frames)
+                               int64_t frames, const std::function<void (int64_t)>& movesMade)
 {
     std::vector<float> out ((size_t) std::max<int64_t> (frames, 0));
     auto next = score.begin();
@@ -35,7 +35,13 @@ std::vector<float> renderPlay (session::Controls& controls, const std::vector<Ti
                 applyMove (controls, next->move);
 
             controls.endMoves();
+
+            if (movesMade && start > 0)
+                movesMade (start);
         }
+
+        if (movesMade && start == 0)
+            movesMade (0);
 
         // The window's callback plays the loop its last blend published, which is playbackLoop.
         const auto count = (unsigned long) std::min<int64_t> (framesPerBuffer, frames - start);

@@ -11,17 +11,19 @@ declare -A allowed=(
     [data]="engine"
     [session]="data engine"
     [render]="session data engine"
-    [cli]="render session engine/EngineConstants.h"
+    [picture]="engine/EngineConstants.h"
+    [video]="picture render session data engine"
+    [cli]="video render session engine/EngineConstants.h"
     [audio]="engine"
     [osc]=""
-    [view]="engine/SpectrumDisplay.h engine/EngineConstants.h"
-    [panel]="engine data session render audio osc view"
+    [view]="engine/SpectrumDisplay.h engine/EngineConstants.h picture"
+    [panel]="engine data session render video audio osc view"
     [accessibility]=""
     # The process entry sets the sound libraries' environment before any thread starts.
     [app]="panel cli accessibility audio/LibraryMessages.h"
 )
 # Folders that must build without JUCE's GUI modules (anything a command line needs).
-no_gui="engine data session render cli audio"
+no_gui="engine data session render picture video cli audio"
 
 failures=0
 for folder in "${!allowed[@]}"; do

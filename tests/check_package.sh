@@ -51,9 +51,9 @@ else
 fi
 
 # The formats that the program's help names, against those of the manual page's synopsis.
-formats=$("$velmora" render --help | sed -n 's/^ *--format F *//p' | sed 's/;.*//' | grep -o -E '\b(wav|flac)[0-9a-z]*\b' | sort -u)
+formats=$("$velmora" render --help | sed -n 's/^ *--format F *//p' | sed 's/;.*//' | grep -o -E '\b(wav|flac|mp4|mkv)[0-9a-z]*\b' | sort -u)
 synopsis=$(zcat "$share/man/man1/velmora.1.gz" | sed -n '/^\.SH SYNOPSIS/,/^\.SH /p' |
-    grep -A1 -- '\\-\\-format' | tail -1 | grep -o -E '\b(wav|flac)[0-9a-z]*\b' | sort -u)
+    grep -A1 -- '\\-\\-format' | tail -1 | grep -o -E '\b(wav|flac|mp4|mkv)[0-9a-z]*\b' | sort -u)
 [ -n "$formats" ] || problem "the program's help names no format"
 [ "$formats" = "$synopsis" ] || problem "the manual's synopsis names the formats '$(echo $synopsis)', the program takes '$(echo $formats)'"
 

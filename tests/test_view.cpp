@@ -1,11 +1,12 @@
 // The spectrum view on a real X display with a real OpenGL context: what is drawn is read
-// back from the screen.
+// back from the screen, and held against the video's drawing of the same picture.
 #include "GuiTestSupport.h"
 #include "ScreenCapture.h"
 #include "app/HelloWorldWindow.h"
 #include "engine/EngineState.h"
 #include "panel/CMBComponent.h"
 #include "panel/OldSchoolLook.h"
+#include "video/FrameDrawing.h"
 
 #include <gtest/gtest.h>
 
@@ -226,4 +227,71 @@ TEST_F (SpectrumViewTest, SurvivesBeingHiddenShownMinimisedAndClosedWhileRenderi
     canvas->setSpectrum (spectrum.data());
     auto reopened = viewOnScreen();
     EXPECT_GT (countWhite (reopened, reopened.getBounds()), 0);
+}
+
+// The video's software drawing of the same heights, at the view's size, against the view on the
+// screen: a white pixel of either that the other has no white pixel next to is a difference. Both
+// take the heights and places from picture/; this holds the two ways of drawing a line together.
+TEST_F (SpectrumViewTest, TheVideosDrawingOfAPictureIsTheViewsOnTheScreen)
+{
+    // A real spectrum (the example data's first file, its zero bins leaving no vertex), and one that
+    // swings below zero out of sight and back.
+    std::vector<double> measured (transformSize, 0.0), swinging (transformSize, 0.0);
+    const auto lines = juce::StringArray::fromLines (
+        juce::File (VELMORA_EXAMPLES_DIR "/cmb-tt/conf1_min.dat").loadFileAsString());
+
+    for (const auto& line : lines)
+    {
+        const auto fields = juce::StringArray::fromTokens (line, " ", "");
+        const int bin = fields[0].getIntValue();
+
+        if (fields.size() == 2 && bin >= 0 && bin < binCount)
+            measured[(size_t) bin] = fields[1].getDoubleValue();
+    }
+
+    for (int i = 0; i < binCount; ++i)
+        swinging[(size_t) i] = std::sin (i * 0.013) * (1.0 + i % 7);
+
+    for (const auto* spectrum : { &measured, &swinging })
+    {
+        canvas->setSpectrum (spectrum->data());
+        const auto onScreen = viewOnScreen();
+        ASSERT_TRUE (onScreen.isValid());
+
+        video::GreyImage drawn (500, 200);
+        video::drawSpectrumLine (drawn, { 0, 0, 500, 200 }, canvas->plotValues);
+
+        const auto whiteOnScreen = [&] (int x, int y)
+        { return x >= 0 && x < 500 && y >= 0 && y < 200 && isWhite (onScreen.getPixelAt (x, y)); };
+        const auto whiteDrawn = [&] (int x, int y)
+        { return x >= 0 && x < 500 && y >= 0 && y < 200 && drawn.row (y)[x] > 127; };
+        const auto near = [] (auto&& white, int x, int y)
+        {
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    if (white (x + dx, y + dy))
+                        return true;
+
+            return false;
+        };
+
+        int white = 0, onlyOnScreen = 0, onlyDrawn = 0;
+
+        for (int y = 0; y < 200; ++y)
+        {
+            for (int x = 0; x < 500; ++x)
+            {
+                white += whiteOnScreen (x, y) ? 1 : 0;
+                onlyOnScreen += whiteOnScreen (x, y) && ! near (whiteDrawn, x, y) ? 1 : 0;
+                onlyDrawn += whiteDrawn (x, y) && ! near (whiteOnScreen, x, y) ? 1 : 0;
+            }
+        }
+
+        std::printf (
+            "%d white pixels on the screen; %d of them not drawn by the video, %d drawn only there\n", white,
+            onlyOnScreen, onlyDrawn);
+        EXPECT_GT (white, 500);
+        EXPECT_EQ (onlyOnScreen, 0);
+        EXPECT_EQ (onlyDrawn, 0);
+    }
 }

@@ -1,6 +1,7 @@
 #include "MyOpenGLCanvas.h"
 
-#include <cmath>
+#include "picture/SpectrumPicture.h"
+
 #include <cstring>
 
 namespace velmora
@@ -25,18 +26,7 @@ MyOpenGLCanvas::~MyOpenGLCanvas()
 
 void MyOpenGLCanvas::setSpectrum (const double* spectrum)
 {
-    double max = 0.0;
-
-    for (int i = 0; i < binCount; ++i)
-        if (spectrum[i] > max) // a NaN never becomes the maximum
-            max = spectrum[i];
-
-    // With nothing above zero (a blend of silent loops) there is no scale: draw no line.
-    if (max > 0.0 && std::isfinite (max))
-        for (int i = 0; i < binCount; ++i)
-            plotValues[i] = spectrum[i] / max;
-    else
-        std::fill (std::begin (plotValues), std::end (plotValues), 0.0);
+    picture::scaleSpectrum (spectrum, plotValues);
 
     {
         const std::lock_guard<std::mutex> lock (handOverLock);
@@ -59,12 +49,12 @@ void MyOpenGLCanvas::newOpenGLContextCreated() {}
 
 void MyOpenGLCanvas::renderOpenGL()
 {
-    int picture = 0;
+    int pictureNumber = 0;
 
     {
         const std::lock_guard<std::mutex> lock (handOverLock);
         std::memcpy (renderValues, handOver, sizeof (renderValues));
-        picture = handOverPicture;
+        pictureNumber = handOverPicture;
     }
 
     glClearColor (0.0f, 0.0f, 0.0f, 1.0f);
@@ -76,21 +66,19 @@ void MyOpenGLCanvas::renderOpenGL()
 
     for (int i = 0; i < binCount; ++i)
     {
-        const double v = renderValues[i];
-
-        // A zero bin leaves no vertex: the strip joins its neighbours directly.
-        // Non-finite values would only confuse the driver; they are skipped the same way.
-        if (v == 0.0 || ! std::isfinite (v))
+        // Non-finite values would only confuse the driver.
+        if (! picture::isVertex (renderValues[i]))
             continue;
 
-        // Bin 0 on the left edge, bin 2998 just short of the right one.
-        glVertex3f ((float) (i / (binCount / 2.0)), (float) (2.0 * v - 1.0), 0.0f);
+        // The picture's fractions, in a viewport that runs from -1 to 1 after the shift above.
+        const auto place = picture::placeOf (i, renderValues[i]);
+        glVertex3f ((float) (2.0 * place.x), (float) (2.0 * place.y - 1.0), 0.0f);
     }
 
     glEnd();
     glFlush();
     ++framesDrawn;
-    newestPictureDrawn.store (picture);
+    newestPictureDrawn.store (pictureNumber);
     strandedXEvents.frameDrawn(); // the swap after this may read input off the X connection
 }
 

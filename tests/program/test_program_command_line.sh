@@ -61,7 +61,7 @@ run render "$data" -o loud.wav
 [ "$CODE" -eq 0 ] && [ "$(grep -c ' peak number ' out.txt)" -gt 15 ] && grep -q '^file 14 min number' out.txt ||
     fail "no analysis lines from a render"
 
-# --- mistakes: "expected line on standard error|arguments", the output always out.wav unless named.
+# --- mistakes: "expected line on standard error|arguments"; no out.wav, out.mp4 or out.mkv is left.
 mkdir empty a-folder
 printf '0 blend 1\n\n1 loudness 3\n' >bad-score.txt
 printf '0 gain 1\n2e15 gain 0\n' >far.txt
@@ -71,14 +71,14 @@ mkfifo fifo
 printf 'old' >read-only.wav
 chmod 444 read-only.wav
 while IFS='|' read -r expected arguments; do
-    rm -f out.wav
+    rm -f out.wav out.mp4 out.mkv
     # shellcheck disable=SC2086
     eval "run $arguments"
     what="velmora $arguments"
     [ "$CODE" -eq 2 ] || fail "$what: exit status $CODE, not 2"
     [ "$(wc -l <err.txt)" -eq 1 ] || { cat err.txt; fail "$what: not one line on standard error"; }
     [ "$(cat err.txt)" = "$expected" ] || fail "$what: said \"$(cat err.txt)\", not \"$expected\""
-    [ ! -e out.wav ] || fail "$what: left out.wav"
+    for left in out.wav out.mp4 out.mkv; do [ ! -e "$left" ] || fail "$what: left $left"; done
 done <<CASES
 velmora render: no data folder given (see velmora render --help)|render -o out.wav
 velmora render: no data folder "nowhere"|render nowhere -o out.wav
@@ -99,7 +99,16 @@ velmora render: --seconds must be above 0 and at most 14400|render "$data" -o ou
 velmora render: --loops must be a whole number from 1 to 4800|render "$data" -o out.wav --loops 1.5
 velmora render: give --seconds or --loops, not both|render "$data" -o out.wav --seconds 1 --loops 1
 velmora render: --rate must be 5996 (the native rate) or a whole number from 8000 to 192000|render "$data" -o out.wav --rate 1000
-velmora render: --format: "mp3" is none of wav16, wav24, wav32f, flac, flac16|render "$data" -o out.wav --format mp3
+velmora render: --format: "mp3" is none of wav16, wav24, wav32f, flac, flac16, mp4, mkv|render "$data" -o out.wav --format mp3
+velmora render: cannot tell the format of "out.mp3" from its extension ".mp3": name it .wav, .flac, .mp4 or .mkv, or give --format|render "$data" -o out.mp3
+velmora render: --size: "1280x721" is not WIDTHxHEIGHT, even numbers, 320 to 3840 wide and 180 to 2160 high|render "$data" -o out.mp4 --size 1280x721
+velmora render: --size: "7680x4320" is not WIDTHxHEIGHT, even numbers, 320 to 3840 wide and 180 to 2160 high|render "$data" -o out.mkv --size 7680x4320
+velmora render: --size: "big" is not WIDTHxHEIGHT, even numbers, 320 to 3840 wide and 180 to 2160 high|render "$data" -o out.mp4 --size big
+velmora render: --fps must be a whole number from 1 to 120|render "$data" -o out.mp4 --fps 0
+velmora render: --fps must be a whole number from 1 to 120|render "$data" -o out.mp4 --fps 29.97
+velmora render: --size is for a video: name the output .mp4 or .mkv, or give --format mp4 or mkv|render "$data" -o out.wav --size 640x360
+velmora render: --rate: a video's sound is always 48000 Hz|render "$data" -o out.mp4 --rate 44100
+velmora render: cannot write "fifo": a video cannot be written as a stream (a pipe, a device or standard output): name a file|render "$data" -o fifo --format mp4
 velmora render: unknown option "--loud" (see velmora render --help)|render "$data" -o out.wav --loud
 velmora render: cannot read the score "missing.txt": there is no such file|render "$data" -o out.wav --score missing.txt
 velmora render: cannot read the score "": there is no such file|render "$data" -o out.wav --score ''
@@ -125,7 +134,7 @@ echo "every mistake: one line, exit status 2, no file"
 # A full file system: the render fails cleanly, and neither the file nor a temporary one is left.
 if unshare -m true 2>/dev/null; then
     mkdir full
-    for name in out.wav out.flac; do
+    for name in out.wav out.flac out.mp4 out.mkv; do
         CODE=0
         unshare -m bash -c 'mount -t tmpfs -o size=64k tmpfs full && "$0" render "$1" -o "full/$2" --loops 4 -q; code=$?; ls -A full >left.txt; exit $code' \
             "$velmora" "$data" "$name" >out.txt 2>err.txt || CODE=$?

@@ -100,6 +100,12 @@ timeout 10 xdotool windowfocus --sync "$window"
 xdotool key ctrl+e
 answer_export 1 2 "$work/once.flac"
 
+# Ctrl+E to a name ending in .mkv: a video of the loop and the view (tests/test_video.cpp checks
+# what such a video holds; here, that the window's export writes one).
+timeout 10 xdotool windowfocus --sync "$window"
+xdotool key ctrl+e
+answer_export 1 0 "$work/once.mkv"
+
 # The dialogs are gone once the window is redrawn: give it a moment.
 for _ in $(seq 150); do [ "$(status_text)" = "$status_before" ] && break; sleep 0.1; done
 [ "$(status_text)" = "$status_before" ] || { [ -n "${VELMORA_SCREENSHOT:-}" ] && import -window root "$VELMORA_SCREENSHOT"; fail "the status line changed"; }
@@ -121,6 +127,7 @@ info=$("$samples" "$work/twice.wav" "$work/twice.raw") || fail "no export throug
 "$check" "$work/twice.raw" "$work/expected/played-2.f32" || fail "the export is not the playing loop, twice"
 info=$("$samples" "$work/once.flac" "$work/once.raw") || fail "no export through Ctrl+E"
 [ "$info" = "48000 2 144000 flac pcm24" ] || fail "Ctrl+E's export is \"$info\""
+[ "$(head -c 4 "$work/once.mkv" | od -An -tx1 | tr -d ' ')" = 1a45dfa3 ] || fail "Ctrl+E's video is no Matroska file"
 
 # Nothing on standard error but where the recording went.
 grep -v '^Velmora: recording saved as ' "$work/err.txt" && fail "unexpected output on standard error"
