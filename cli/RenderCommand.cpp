@@ -264,13 +264,17 @@ void tellOfLateMoves (const std::vector<render::TimedMove>& score, int64_t frame
                       count, firstLine, lastLine);
 }
 
-int64_t framesToRender (const RenderOptions& options, const std::vector<render::TimedMove>& score)
+int64_t framesToRender (const RenderOptions& options, const std::vector<render::TimedMove>& score,
+                        const std::optional<double>& end)
 {
     if (options.seconds)
         return std::max<int64_t> (1, std::llround (*options.seconds * sampleRate));
 
     if (options.loops)
         return (int64_t) *options.loops * loopLength;
+
+    if (end)
+        return render::frameOfMove (*end);
 
     // One loop, or one loop beyond the score's last move.
     const int64_t lastMove = score.empty() ? 0 : render::frameOfMove (score.back().seconds);
@@ -305,7 +309,7 @@ int run (const RenderOptions& options)
     if (const auto problem = render::checkWritable (output, request.format); ! problem.empty())
         throw Refusal { "cannot write " + quotedWord (output) + ": " + problem };
 
-    const int64_t frames = framesToRender (options, score.moves);
+    const int64_t frames = framesToRender (options, score.moves, score.end);
     tellOfLateMoves (score.moves, frames);
 
     // The sound written to standard output keeps it to itself: the analysis lines go nowhere.
@@ -325,7 +329,10 @@ int run (const RenderOptions& options)
     allocateTransforms();
     std::srand (1);
     session::Controls controls;
-    const int read = controls.load (folder.getFullPathName().toStdString());
+    // A recording's score starts where the recording did.
+    const auto folderName = folder.getFullPathName().toStdString();
+    const int read =
+        score.start ? render::applyStart (controls, *score.start, folderName) : controls.load (folderName);
 
     if (read == 0)
     {
@@ -336,7 +343,8 @@ int run (const RenderOptions& options)
     for (const auto& move : options.moves)
         render::applyMove (controls, move);
 
-    const auto samples = render::renderPlay (controls, score.moves, frames);
+    const auto samples =
+        render::renderPlay (controls, score.moves, frames, score.start ? score.start->position : 0);
     releaseTransforms();
     std::fflush (stdout);
 

@@ -117,6 +117,12 @@ CMBComponent::CMBComponent()
     takeAway =
         std::make_unique<ExportAndRecord> (*this, *spectrumCanvas, commands->getCommandManager(), title);
     spectrumCanvas->showMenu = [this] { takeAway->showMenu (false); };
+    takeAway->sliderValues = [this]
+    {
+        return render::SliderValues { masterSlider->getValue(),     blendSlider->getValue(),
+                                      fileNumberSlider->getValue(), bandSlider->getMinValue(),
+                                      bandSlider->getMaxValue(),    peakWidthSlider->getValue() };
+    };
 
     remoteFileNumberSlider = fileNumberSlider.get();
     remoteBlendSlider = blendSlider.get();

@@ -16,9 +16,9 @@ constexpr double longestRenderSeconds = 4 * 3600.0;
 // time past the longest render counts as the first buffer after it.
 int64_t frameOfMove (double seconds);
 
-// From the loop's start: the given frames of what the window plays after the moves that have
-// already been made on the controls, with each move of the score (in time order) made at its
-// buffer. One channel; the window plays the same on both.
+// From the loop's start (or from `position` in it): the given frames of what the window plays after
+// the moves that have already been made on the controls, with each move of the score (in time
+// order) made at its buffer. One channel; the window plays the same on both.
 std::vector<float> renderPlay (session::Controls& controls, const std::vector<TimedMove>& score,
-                               int64_t frames);
+                               int64_t frames, int32_t position = 0);
 } // namespace velmora::render

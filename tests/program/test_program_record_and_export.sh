@@ -123,5 +123,5 @@ info=$("$samples" "$work/once.flac" "$work/once.raw") || fail "no export through
 [ "$info" = "48000 2 144000 flac pcm24" ] || fail "Ctrl+E's export is \"$info\""
 
 # Nothing on standard error but where the recording went.
-grep -v '^Velmora: recording saved as ' "$work/err.txt" && fail "unexpected output on standard error"
+grep -v -e '^Velmora: recording saved as ' -e '^Velmora: its score saved as ' "$work/err.txt" && fail "unexpected output on standard error"
 echo "PASS"
