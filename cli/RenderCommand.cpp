@@ -386,7 +386,11 @@ The analysis lines of the load go to standard output, as in the window.
                        is master (or gain), blend, file-number, band (two values), band-low,
                        band-high or peak-width; "#" starts a comment. Each move is heard from the first
                        1024-frame buffer that starts at or after its time, as in the window.
-                       FILE may be "-" (standard input), a FIFO or <(command)
+                       FILE may be "-" (standard input), a FIFO or <(command). A recording's
+                       score (Ctrl+R leaves NAME.score beside NAME.wav) also holds "start"
+                       lines, where the recording began, "<seconds> load" (FOLDER loaded
+                       again), "<seconds> load-begins" and "<seconds> end", which ends the
+                       render there unless --seconds or --loops is given
   --format F           wav16, wav24, wav32f, flac (24 bits) or flac16; by default flac for a
                        name ending in .flac, otherwise wav32f
   --rate HZ            resample to HZ (8000 to 192000); without it the native 5996 Hz
