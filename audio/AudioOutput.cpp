@@ -193,12 +193,14 @@ int audioCallback (const void*, void* output, unsigned long frameCount, const Pa
     const double gain = (double) masterGain.load (std::memory_order_relaxed);
 
     // This thread is the only writer of playPosition, so relaxed order is enough.
-    const int32_t p = playFrames (loop, gain, playPosition.load (std::memory_order_relaxed),
-                                  static_cast<float*> (output), frameCount, outputParameters.channelCount);
+    const int32_t from = playPosition.load (std::memory_order_relaxed);
+    const int32_t p = playFrames (loop, gain, from, static_cast<float*> (output), frameCount,
+                                  outputParameters.channelCount);
     playPosition.store (p, std::memory_order_relaxed);
 
-    // A recording, when one runs, gets the buffer exactly as the device does.
-    recordingTap.offer (static_cast<const float*> (output), frameCount, outputParameters.channelCount);
+    // A recording, when one runs, gets the buffer exactly as the device does, and what it came from.
+    recordingTap.offer (static_cast<const float*> (output), frameCount, outputParameters.channelCount,
+                        { playbackHandover.heldSequence(), (float) gain, from });
     return paContinue;
 }
 } // namespace velmora

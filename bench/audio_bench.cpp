@@ -40,12 +40,13 @@ static void BM_audioCallback (benchmark::State& state)
 }
 BENCHMARK (BM_audioCallback);
 
-// The same with a recording running: the callback also copies its buffer into the recording's
-// ring. The ring is emptied between rounds, outside the timing, as the writer thread would.
+// The same with a recording running: the callback also copies its buffer and its stamp into the
+// recording's rings. The rings is emptied between rounds, outside the timing, as the writer thread would.
 static void BM_audioCallbackWhileRecording (benchmark::State& state)
 {
     auto out = readyTheCallback();
     std::vector<float> taken (RecordingTap::capacity);
+    std::vector<BufferStamp> stamps (RecordingTap::stampCapacity);
     recordingTap.open();
 
     for (auto _ : state)
@@ -58,6 +59,7 @@ static void BM_audioCallbackWhileRecording (benchmark::State& state)
         {
             state.PauseTiming();
             recordingTap.take (taken.data(), taken.size());
+            recordingTap.takeStamps (stamps.data(), stamps.size());
             state.ResumeTiming();
         }
     }

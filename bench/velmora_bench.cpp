@@ -139,7 +139,7 @@ void BM_wholeLoad (benchmark::State& state)
             return;
         }
 
-        resynthesise();
+        session::rebuildLoops();
         benchmark::DoNotOptimize (loops);
     }
 }

@@ -38,7 +38,7 @@ void BM_renderVideoOfSixtySecondScore (benchmark::State& state)
         timeline.show();
         timeline.setSpectrum (displaySpectrum); // what the view shows after the moves before
         const auto samples =
-            render::renderPlay (*controls, score, (int64_t) scoreSeconds * render::nativeRate,
+            render::renderPlay (*controls, score, (int64_t) scoreSeconds * render::nativeRate, 0,
                                 [&] (int64_t frame) { timeline.record (frame, *controls); });
         timeline.hide();
 

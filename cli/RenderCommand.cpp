@@ -318,13 +318,17 @@ void tellOfLateMoves (const std::vector<render::TimedMove>& score, int64_t frame
                       count, firstLine, lastLine);
 }
 
-int64_t framesToRender (const RenderOptions& options, const std::vector<render::TimedMove>& score)
+int64_t framesToRender (const RenderOptions& options, const std::vector<render::TimedMove>& score,
+                        const std::optional<double>& end)
 {
     if (options.seconds)
         return std::max<int64_t> (1, std::llround (*options.seconds * sampleRate));
 
     if (options.loops)
         return (int64_t) *options.loops * loopLength;
+
+    if (end)
+        return render::frameOfMove (*end);
 
     // One loop, or one loop beyond the score's last move.
     const int64_t lastMove = score.empty() ? 0 : render::frameOfMove (score.back().seconds);
@@ -372,7 +376,7 @@ int run (const RenderOptions& options)
         ! problem.empty())
         throw Refusal { "cannot write " + quotedWord (output) + ": " + problem };
 
-    const int64_t frames = framesToRender (options, score.moves);
+    const int64_t frames = framesToRender (options, score.moves, score.end);
     tellOfLateMoves (score.moves, frames);
 
     // The sound written to standard output keeps it to itself: the analysis lines go nowhere.
@@ -398,13 +402,18 @@ int run (const RenderOptions& options)
         if (options.videoFormat)
             timeline.show();
 
-        if (controls.load (folder.getFullPathName().toStdString()) == 0)
+        // A recording's score starts where the recording did.
+        const auto folderName = folder.getFullPathName().toStdString();
+        const int read = score.start ? render::applyStart (controls, *score.start, folderName)
+                                     : controls.load (folderName);
+
+        if (read == 0)
             throw Refusal { "none of the fifteen data files could be read in \"" + options.folder + "\"" };
 
         for (const auto& move : options.moves)
             render::applyMove (controls, move);
 
-        samples = render::renderPlay (controls, score.moves, frames,
+        samples = render::renderPlay (controls, score.moves, frames, score.start ? score.start->position : 0,
                                       [&] (int64_t frame)
                                       {
                                           if (options.videoFormat)
@@ -453,7 +462,11 @@ The analysis lines of the load go to standard output, as in the window.
                        is master (or gain), blend, file-number, band (two values), band-low,
                        band-high or peak-width; "#" starts a comment. Each move is heard from the first
                        1024-frame buffer that starts at or after its time, as in the window.
-                       FILE may be "-" (standard input), a FIFO or <(command)
+                       FILE may be "-" (standard input), a FIFO or <(command). A recording's
+                       score (Ctrl+R leaves NAME.score beside NAME.wav) also holds "start"
+                       lines, where the recording began, "<seconds> load" (FOLDER loaded
+                       again), "<seconds> load-begins" and "<seconds> end", which ends the
+                       render there unless --seconds or --loops is given
   --format F           wav16, wav24, wav32f, flac, flac16, mp4 or mkv: WAV, FLAC (24 bits
                        unless flac16), a video of H.264 and AAC (mp4) or one of lossless FFV1
                        and FLAC (mkv); by default the name's extension says which (.wav,

@@ -9,6 +9,7 @@ PlaybackHandover playbackHandover;
 void PlaybackHandover::publish (const double* loop) noexcept
 {
     std::memcpy (buffers[writing], loop, sizeof (buffers[writing]));
+    sequences[writing] = ++published;
     // Release: the copy above is visible to whoever acquires this slot.
     writing = shared.exchange (writing | freshFlag, std::memory_order_acq_rel) & indexMask;
 }

@@ -3,6 +3,7 @@
 #include "EngineConstants.h"
 
 #include <atomic>
+#include <cstdint>
 
 namespace velmora
 {
@@ -19,11 +20,20 @@ public:
     // Audio thread only. The returned loop stays whole and unchanged until the next call.
     const double* acquireLatest() noexcept;
 
+    // Which publish the loop acquireLatest() last returned came from, counting from 1 (0: none
+    // yet). Audio thread only, like acquireLatest(); a recording stamps its buffers with it.
+    uint64_t heldSequence() const noexcept { return sequences[reading]; }
+
+    // How many loops have been published. Message thread only.
+    uint64_t publishedCount() const noexcept { return published; }
+
 private:
     static constexpr int indexMask = 3;
     static constexpr int freshFlag = 4;
 
     double buffers[3][loopLength] = {};
+    uint64_t sequences[3] = {}; // travel with their buffers, under the same release and acquire
+    uint64_t published = 0;     // owned by the message thread
     std::atomic<int> shared { 1 };
     int writing = 0; // owned by the message thread
     int reading = 2; // owned by the audio thread

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace velmora
 {
@@ -13,6 +14,11 @@ namespace
 // interface needs a valid state of its own to hold while it is not borrowing the global one,
 // and setstate() needs one to put in the global place meanwhile: these two small arrays.
 constexpr size_t stateBytes = 128; // the size glibc itself uses
+static_assert (sizeof (RandomState::words) == stateBytes);
+
+// glibc's kind of generator for a 128-byte state, and its number of words; its first word is the
+// kind plus five times the place.
+constexpr uint32_t generatorKind = 3, generatorKinds = 5, generatorWords = 31;
 
 struct BorrowedGenerator
 {
@@ -34,6 +40,42 @@ BorrowedGenerator& borrowed()
     return generator;
 }
 } // namespace
+
+bool RandomState::isValid() const noexcept
+{
+    return words[0] % generatorKinds == generatorKind && words[0] / generatorKinds < generatorWords;
+}
+
+RandomState currentRandomState()
+{
+    // setstate() writes the generator's place into the first word of the array it hands back.
+    BorrowedGenerator& g = borrowed();
+    char* const global = setstate (g.globalStandIn);
+    RandomState state;
+
+    if (global != nullptr)
+    {
+        std::memcpy (state.words, global, stateBytes);
+        setstate (global);
+    }
+
+    return state;
+}
+
+void restoreRandomState (const RandomState& state)
+{
+    if (! state.isValid())
+        return;
+
+    BorrowedGenerator& g = borrowed();
+    char* const global = setstate (g.globalStandIn);
+
+    if (global == nullptr)
+        return;
+
+    std::memcpy (global, state.words, stateBytes);
+    setstate (global); // takes the place from the first word
+}
 
 void drawRandomPhases (double* phases, int count, int stride)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <cstdlib>
 
 namespace velmora
@@ -34,4 +35,19 @@ inline double randomPhase()
 // times faster, since the C library's lock is taken once rather than once per number.
 // Message thread only, like every draw.
 void drawRandomPhases (double* phases, int count, int stride);
+
+// Where the C library's generator stands: glibc's state array as rand() uses it, the word that
+// holds its place in the array first, then its 31 words. A recording keeps these, so that a render
+// draws exactly the numbers the window drew.
+struct RandomState
+{
+    uint32_t words[32] = {};
+
+    // Whether restoring it is safe: the generator's own kind, and a place inside the array.
+    bool isValid() const noexcept;
+};
+
+// Message thread only, like every draw.
+RandomState currentRandomState();
+void restoreRandomState (const RandomState& state); // a state that is not valid is refused
 } // namespace velmora

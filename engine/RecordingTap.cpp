@@ -7,7 +7,8 @@ namespace velmora
 {
 RecordingTap recordingTap;
 
-void RecordingTap::offer (const float* interleaved, unsigned long frames, int channels) noexcept
+void RecordingTap::offer (const float* interleaved, unsigned long frames, int channels,
+                          const BufferStamp& stamp) noexcept
 {
     // Counted in before looking, so that close() can wait for this call to leave.
     offering.fetch_add (1);
@@ -15,8 +16,10 @@ void RecordingTap::offer (const float* interleaved, unsigned long frames, int ch
     if (isOpen.load())
     {
         const uint64_t w = written.load (std::memory_order_relaxed);
+        const uint64_t s = stampsWritten.load (std::memory_order_relaxed);
 
-        if (w + frames - read.load (std::memory_order_acquire) > capacity)
+        if (w + frames - read.load (std::memory_order_acquire) > capacity ||
+            s + 1 - stampsRead.load (std::memory_order_acquire) > stampCapacity)
         {
             dropped.fetch_add (frames, std::memory_order_relaxed);
         }
@@ -25,6 +28,9 @@ void RecordingTap::offer (const float* interleaved, unsigned long frames, int ch
             for (unsigned long j = 0; j < frames; ++j)
                 ring[(w + j) % capacity] = interleaved[j * (unsigned long) channels];
 
+            stamps[s % stampCapacity] = stamp;
+            // The stamp first: a writer that sees the samples finds their stamp already there.
+            stampsWritten.store (s + 1, std::memory_order_release);
             written.store (w + frames, std::memory_order_release);
         }
     }
@@ -44,10 +50,23 @@ size_t RecordingTap::take (float* destination, size_t most) noexcept
     return count;
 }
 
+size_t RecordingTap::takeStamps (BufferStamp* destination, size_t most) noexcept
+{
+    const uint64_t r = stampsRead.load (std::memory_order_relaxed);
+    const auto count = (size_t) std::min<uint64_t> (stampsWritten.load (std::memory_order_acquire) - r, most);
+
+    for (size_t j = 0; j < count; ++j)
+        destination[j] = stamps[(r + j) % stampCapacity];
+
+    stampsRead.store (r + count, std::memory_order_release);
+    return count;
+}
+
 void RecordingTap::open() noexcept
 {
     // Closed, nobody writes the ring: start empty.
     read.store (written.load());
+    stampsRead.store (stampsWritten.load());
     dropped.store (0);
     isOpen.store (true);
 }

@@ -124,6 +124,12 @@ CMBComponent::CMBComponent()
                                       bandSlider->getMinValue(),    bandSlider->getMaxValue(),
                                       peakWidthSlider->getValue(),  masterSlider->getValue() };
     };
+    exportAndRecord->sliderValues = [this]
+    {
+        return render::SliderValues { masterSlider->getValue(),     blendSlider->getValue(),
+                                      fileNumberSlider->getValue(), bandSlider->getMinValue(),
+                                      bandSlider->getMaxValue(),    peakWidthSlider->getValue() };
+    };
 
     remoteFileNumberSlider = fileNumberSlider.get();
     remoteBlendSlider = blendSlider.get();

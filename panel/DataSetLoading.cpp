@@ -2,7 +2,6 @@
 
 #include "CMBComponent.h"
 #include "data/DataSetFiles.h"
-#include "engine/Resynthesis.h"
 #include "session/Session.h"
 
 namespace velmora
@@ -38,7 +37,7 @@ void loadDataSet (CMBComponent& panel, const std::string& folder)
     panel.bandSlider->setMaxValue (3000.0, juce::sendNotificationAsync);
     panel.peakWidthSlider->setValue (1.0, juce::dontSendNotification);
 
-    resynthesise();
+    session::rebuildLoops();
 
     panel.statusLabel->setText ("ready, push play ->", juce::sendNotification);
     // The status line says the same whatever the files held; the title says what could not be had.

@@ -53,6 +53,9 @@ ExportAndRecord::~ExportAndRecord()
         tellOnStandardError (problem.empty()
                                  ? "recording saved as " + juce::String (recording.path())
                                  : "the recording could not be completed: " + juce::String (problem));
+
+        if (problem.empty())
+            tellOfScore();
     }
 }
 
@@ -171,7 +174,7 @@ void ExportAndRecord::startRecording()
         problem = render::makeFolder (fromUTF8 (path).upToLastOccurrenceOf ("/", false, false).toStdString());
 
     if (problem.empty())
-        problem = recording.start (path);
+        problem = recording.start (path, sliderValues ? sliderValues() : render::SliderValues {});
 
     if (! problem.empty())
     {
@@ -194,11 +197,26 @@ void ExportAndRecord::stopRecording()
     if (problem.empty())
     {
         tellOnStandardError ("recording saved as " + fromUTF8 (recording.path()));
+        tellOfScore();
         return;
     }
 
     printOnStandardError ("the recording could not be completed: " + fromUTF8 (problem));
     title.showProblem ("the recording could not be completed: " + fromUTF8 (problem));
+}
+
+void ExportAndRecord::tellOfScore()
+{
+    // The sound stands whatever became of its score.
+    if (recording.scoreProblem().empty())
+    {
+        printOnStandardError ("its score saved as " + fromUTF8 (recording.scorePath()));
+        return;
+    }
+
+    const auto why = "the recording's score could not be written: " + fromUTF8 (recording.scoreProblem());
+    printOnStandardError (why + " (" + fromUTF8 (recording.scorePath()) + ")");
+    title.showProblem (why);
 }
 
 void ExportAndRecord::recordingStoppedByItself (const std::string& why)

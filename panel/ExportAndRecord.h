@@ -46,6 +46,9 @@ public:
 
     const std::string& recordingPath() const noexcept { return recording.path(); }
 
+    // The sliders as they stand, which a recording's score starts from; the panel sets it.
+    std::function<render::SliderValues()> sliderValues;
+
     // What the export writes once its questions are answered: `loop` (taken when it was asked
     // for) `loopCount` times over at `rate`, into `file`. Returns why not, or empty.
     static std::string writeExport (const juce::File& file, const std::vector<float>& loop, int loopCount,
@@ -69,5 +72,6 @@ private:
     void startRecording();
     void stopRecording();
     void recordingStoppedByItself (const std::string& why);
+    void tellOfScore();
 };
 } // namespace velmora

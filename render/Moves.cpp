@@ -28,7 +28,14 @@ constexpr KindInfo kinds[] = {
     { MoveKind::bandLow, "band-low", session::bandRange, true },
     { MoveKind::bandHigh, "band-high", session::bandRange, true },
     { MoveKind::peakWidth, "peak-width", session::peakWidthRange, false },
+    { MoveKind::load, "load", {}, false },
+    { MoveKind::loadBegins, "load-begins", {}, false },
 };
+
+bool takesNoValue (MoveKind kind)
+{
+    return kind == MoveKind::load || kind == MoveKind::loadBegins;
+}
 
 const KindInfo& infoOf (MoveKind kind)
 {
@@ -116,6 +123,9 @@ std::string quotedWord (const std::string& word)
 
 std::string checkMove (const Move& move)
 {
+    if (takesNoValue (move.kind))
+        return {};
+
     const auto& info = infoOf (move.kind);
     const bool ok = fits (info, move.value) && (move.kind != MoveKind::band || fits (info, move.upperValue));
 
@@ -152,6 +162,12 @@ void applyMove (session::Controls& controls, const Move& move)
     case MoveKind::peakWidth:
         controls.move (Control::peakWidth, move.value);
         break;
+    case MoveKind::load:
+        controls.reload();
+        break;
+    case MoveKind::loadBegins:
+        controls.loadBegins();
+        break;
     case MoveKind::band:
         if (move.value > controls.value (Control::bandHigh))
         {
@@ -180,6 +196,8 @@ Score parseScore (const std::string& text)
     const auto fail = [&] (const std::string& what)
     {
         score.moves.clear();
+        score.start.reset();
+        score.end.reset();
         score.error = "line " + std::to_string (number) + ": " + what;
         return score;
     };
@@ -203,7 +221,37 @@ Score parseScore (const std::string& text)
         if (words.empty())
             continue;
 
-        if (words.size() < 3)
+        if (words[0] == "start")
+        {
+            if (! score.start)
+                score.start.emplace();
+
+            if (const auto problem = readStartLine (words, *score.start); ! problem.empty())
+                return fail (problem);
+
+            continue;
+        }
+
+        if (words.size() >= 2 && words[1] == "end")
+        {
+            if (words.size() > 2)
+                return fail ("end takes no value");
+
+            const auto seconds = parseNumber (words[0]);
+
+            if (! seconds || *seconds < 0.0 || *seconds > longestRenderSeconds)
+                return fail ("the end " + quotedWord (words[0]) + " is not a time from 0 to " +
+                             std::to_string ((int) longestRenderSeconds) + " seconds");
+
+            if (score.end)
+                return fail ("a second end");
+
+            score.end = *seconds;
+            continue;
+        }
+
+        if (words.size() < 3 && ! (words.size() == 2 && moveKindFromName (words[1]) &&
+                                   takesNoValue (*moveKindFromName (words[1]))))
             return fail ("expected \"<seconds> <control> <value>\"");
 
         const auto seconds = parseNumber (words[0]);
@@ -221,10 +269,12 @@ Score parseScore (const std::string& text)
             return fail ("unknown control " + quotedWord (words[1]) +
                          " (gain, blend, file-number, band, band-low, band-high, peak-width)");
 
-        const size_t valueCount = *kind == MoveKind::band ? 2 : 1;
+        const size_t valueCount = takesNoValue (*kind) ? 0 : *kind == MoveKind::band ? 2 : 1;
 
         if (words.size() != 2 + valueCount)
-            return fail (words[1] + (valueCount == 2 ? " takes two values" : " takes one value"));
+            return fail (words[1] + (valueCount == 0   ? " takes no value"
+                                     : valueCount == 2 ? " takes two values"
+                                                       : " takes one value"));
 
         Move move { *kind, 0.0 };
 

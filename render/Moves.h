@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ScoreStart.h"
 #include "session/Controls.h"
 
 #include <optional>
@@ -19,7 +20,9 @@ enum class MoveKind
     band, // both thumbs
     bandLow,
     bandHigh,
-    peakWidth
+    peakWidth,
+    load,       // the load again, of the render's folder (session::Controls::reload)
+    loadBegins, // a load's first blend, heard before its resets (session::Controls::loadBegins)
 };
 
 struct Move
@@ -61,12 +64,16 @@ void applyMove (session::Controls& controls, const Move& move);
 
 struct Score
 {
-    std::vector<TimedMove> moves; // in time order; moves at the same time keep the file's order
-    std::string error;            // "line N: what is wrong", or empty
+    std::vector<TimedMove> moves;    // in time order; moves at the same time keep the file's order
+    std::optional<ScoreStart> start; // its "start" lines, where it has any
+    std::optional<double> end;       // its "<seconds> end" line: the render stops at that buffer
+    std::string error;               // "line N: what is wrong", or empty
 };
 
 // Reads a score: one move a line, "<seconds> <control> <value> [<upper value>]", fields separated
 // by blanks; "#" starts a comment; blank lines are skipped; a UTF-8 byte order mark at the start is
 // passed over. A time past the longest render, and a NUL byte anywhere, are errors of their line.
+// "<seconds> load", "<seconds> load-begins" and "<seconds> end" take no value; "start ..." lines
+// (ScoreStart.h) say where a recording began.
 Score parseScore (const std::string& text);
 } // namespace velmora::render

@@ -53,11 +53,13 @@ public:
     }
 
     std::atomic<bool> failed { false };
+    std::vector<BufferStamp> stamps; // what each buffer played from; read once the thread is joined
 
 private:
     std::unique_ptr<RecordingFile> file;
     juce::AsyncUpdater& whenFailed;
     std::vector<float> piece = std::vector<float> (8192);
+    std::vector<BufferStamp> stampPiece = std::vector<BufferStamp> (64);
     std::string why; // written by the thread before `failed`, read once it is joined
 
     void fail (std::string reason)
@@ -73,6 +75,10 @@ private:
             if (! file->write (piece.data(), count))
                 return false;
 
+        // Taken after the samples: every stamp whose buffer came is there by then.
+        for (size_t count; (count = recordingTap.takeStamps (stampPiece.data(), stampPiece.size())) > 0;)
+            stamps.insert (stamps.end(), stampPiece.begin(), stampPiece.begin() + (long) count);
+
         return true;
     }
 };
@@ -84,7 +90,7 @@ Recording::~Recording()
     stop();
 }
 
-std::string Recording::start (const std::string& path)
+std::string Recording::start (const std::string& path, const SliderValues& sliders)
 {
     if (writer != nullptr)
         return "a recording is already running";
@@ -100,7 +106,13 @@ std::string Recording::start (const std::string& path)
         return why;
 
     target = file->path();
+    scoreTarget.clear();
+    scoreWhyNot.clear();
     writer = std::make_unique<Writer> (std::move (file), static_cast<juce::AsyncUpdater&> (*this));
+    // Every step from here on reaches a buffer that the tap, opened next, takes.
+    beginning = startOfRecording (sliders);
+    steps.clear();
+    session::listenToSteps ([this] (const session::Step& step) { steps.push_back (step); });
     recordingTap.open();
     writer->startThread();
     return {};
@@ -112,9 +124,14 @@ std::string Recording::stop()
         return {};
 
     recordingTap.close();
+    session::listenToSteps ({});
     writer->stopThread (-1);
     auto problem = writer->finish (true);
     const auto lost = recordingTap.samplesDropped();
+
+    if (problem.empty())
+        writeScore();
+
     writer.reset();
     cancelPendingUpdate();
 
@@ -124,12 +141,21 @@ std::string Recording::stop()
     return problem;
 }
 
+void Recording::writeScore()
+{
+    const auto dot = target.find_last_of ("./");
+    scoreTarget =
+        (dot != std::string::npos && target[dot] == '.' ? target.substr (0, dot) : target) + ".score";
+    scoreWhyNot = writeNewTextFile (scoreTarget, recordedScore (beginning, steps, writer->stamps));
+}
+
 void Recording::handleAsyncUpdate()
 {
     if (writer == nullptr || ! writer->failed.load())
         return;
 
     recordingTap.close();
+    session::listenToSteps ({});
     writer->stopThread (-1);
     const auto why = writer->finish (false);
     writer.reset();

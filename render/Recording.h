@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RecordedScore.h"
+
 #include <juce_events/juce_events.h>
 
 #include <functional>
@@ -25,22 +27,32 @@ public:
     ~Recording() override; // stops a running recording as stop() does
 
     // Starts recording into the file, or, if a file of that name exists, into the first free name
-    // after it (path() says which). Empty when it runs, else why not.
-    std::string start (const std::string& path);
+    // after it (path() says which), with the sliders as they stand. Empty when it runs, else why not.
+    std::string start (const std::string& path, const SliderValues& sliders = {});
 
     // Stops and writes what is still on its way. Empty when the file is complete under its name,
-    // else why not (the unfinished file is then gone).
+    // else why not (the unfinished file is then gone). A complete file gets its score beside it
+    // (scorePath()), unless scoreProblem() says why not.
     std::string stop();
 
     bool isRunning() const noexcept { return writer != nullptr; }
     const std::string& path() const noexcept { return target; }
+
+    // The score of the last recording that stopped: the sound file's name with ".score" for its
+    // extension.
+    const std::string& scorePath() const noexcept { return scoreTarget; }
+    const std::string& scoreProblem() const noexcept { return scoreWhyNot; }
 
     std::function<void (const std::string& why)> whenStoppedByItself;
 
 private:
     class Writer;
     std::unique_ptr<Writer> writer;
-    std::string target;
+    std::string target, scoreTarget, scoreWhyNot;
+    ScoreStart beginning;
+    std::vector<session::Step> steps;
+
+    void writeScore();
 
     void handleAsyncUpdate() override;
 };

@@ -18,11 +18,11 @@ int64_t frameOfMove (double seconds)
 }
 
 std::vector<float> renderPlay (session::Controls& controls, const std::vector<TimedMove>& score,
-                               int64_t frames, const std::function<void (int64_t)>& movesMade)
+                               int64_t frames, int32_t position,
+                               const std::function<void (int64_t)>& movesMade)
 {
     std::vector<float> out ((size_t) std::max<int64_t> (frames, 0));
     auto next = score.begin();
-    int32_t position = 0;
 
     for (int64_t start = 0; start < frames; start += framesPerBuffer)
     {

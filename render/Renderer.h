@@ -17,11 +17,12 @@ constexpr double longestRenderSeconds = 4 * 3600.0;
 // time past the longest render counts as the first buffer after it.
 int64_t frameOfMove (double seconds);
 
-// From the loop's start: the given frames of what the window plays after the moves that have
-// already been made on the controls, with each move of the score (in time order) made at its
-// buffer. One channel; the window plays the same on both. `movesMade`, if given, is told the first
-// frame of the first buffer and of each buffer before which moves were made, once they are made:
-// what plays, and what the view shows, from that frame on.
+// From the loop's start (or from `position` in it): the given frames of what the window plays after
+// the moves that have already been made on the controls, with each move of the score (in time
+// order) made at its buffer. One channel; the window plays the same on both. `movesMade`, if given,
+// is told the first frame of the first buffer and of each buffer before which moves were made,
+// once they are made: what plays, and what the view shows, from that frame on.
 std::vector<float> renderPlay (session::Controls& controls, const std::vector<TimedMove>& score,
-                               int64_t frames, const std::function<void (int64_t)>& movesMade = {});
+                               int64_t frames, int32_t position = 0,
+                               const std::function<void (int64_t)>& movesMade = {});
 } // namespace velmora::render

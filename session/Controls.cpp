@@ -1,7 +1,6 @@
 #include "Controls.h"
 
 #include "Session.h"
-#include "engine/Resynthesis.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,8 +19,15 @@ double snapToRange (const ControlRange& range, double value)
     return (value <= start || end <= start) ? start : (value >= end ? end : value);
 }
 
-int Controls::load (const std::string& folder)
+int Controls::load (const std::string& folderToRead)
 {
+    folder = folderToRead;
+
+    // Held moves came before the load: their rebuild is made before it reads, and its own blend,
+    // not theirs, is heard unless a reset's notification blends again.
+    makeHeldRebuilds();
+    heldBlend = false;
+
     const int read = readAndAnalyse (folder);
 
     // The loader's resets ask for asynchronous notifications; each slider's is delivered once,
@@ -41,7 +47,7 @@ int Controls::load (const std::string& folder)
     setLater (Control::bandLow, 40.0);
     setLater (Control::bandHigh, 3000.0);
     set (Control::peakWidth, 1.0, false); // without a notification
-    resynthesise();
+    rebuildLoops();
     setLater (Control::blend, 0.0);
     setLater (Control::fileNumber, 1.0);
 
@@ -49,6 +55,44 @@ int Controls::load (const std::string& folder)
         notify (control);
 
     return read;
+}
+
+int Controls::reload()
+{
+    return folder.empty() ? 0 : load (folder);
+}
+
+void Controls::loadBegins()
+{
+    makeHeldRebuilds();
+    heldBlend = false;
+    moveSelection (1.0, 0.0);
+}
+
+void Controls::place (Control control, double value)
+{
+    // Taken as it is: a slider's own value, which may lie below the band's range before a load.
+    switch (control)
+    {
+    case Control::master:
+        master = value;
+        break;
+    case Control::blend:
+        blend = value;
+        break;
+    case Control::fileNumber:
+        fileNumber = value;
+        break;
+    case Control::bandLow:
+        bandLow = value;
+        break;
+    case Control::bandHigh:
+        bandHigh = value;
+        break;
+    case Control::peakWidth:
+        peakWidth = value;
+        break;
+    }
 }
 
 bool Controls::move (Control control, double value)
@@ -142,18 +186,23 @@ void Controls::beginMoves()
 void Controls::endMoves()
 {
     holdingMoves = false;
-
-    if (heldRebuilds > 0)
-    {
-        passOverRebuilds (heldRebuilds - 1);
-        resynthesise();
-    }
+    makeHeldRebuilds();
 
     if (heldBlend)
         moveSelection (fileNumber, blend);
 
-    heldRebuilds = 0;
     heldBlend = false;
+}
+
+void Controls::makeHeldRebuilds()
+{
+    if (heldRebuilds > 0)
+    {
+        passOverRebuilds (heldRebuilds - 1);
+        rebuildLoops();
+    }
+
+    heldRebuilds = 0;
 }
 
 void Controls::notify (Control control)

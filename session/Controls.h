@@ -48,6 +48,23 @@ public:
     // they deliver afterwards, in order. Returns how many of the fifteen files were read.
     int load (const std::string& folder);
 
+    // The same load again, of the folder the last load() read (nothing before one): a score's
+    // "load" replays every load of a recording on the one folder a render is given.
+    int reload();
+
+    // The folder reload() reads, where no load() has named one (a render that starts where a
+    // recording did).
+    void useFolder (const std::string& folderToRead) { folder = folderToRead; }
+
+    // The first thing a load makes heard, before its controls' resets are: configuration 1 at
+    // position 0 blended from the loops as they stand (readDataSet's blend), and no control moves.
+    // A recording's score says so where a load was heard over more than one buffer.
+    void loadBegins();
+
+    // Sets a control as it stood somewhere else, as it is and without a notification: nothing
+    // reaches the engine.
+    void place (Control control, double value);
+
     // A move by hand: the slider takes the value and, if it changed, its handler runs at once. A
     // band thumb dragged past the other pushes it along, and the two changes make one
     // notification. Returns whether anything changed.
@@ -69,11 +86,13 @@ private:
     double bandLow = 0.0, bandHigh = 0.0;
     double peakWidth = peakWidthRange.start;
 
+    std::string folder;
     bool holdingMoves = false;
     int heldRebuilds = 0;
     bool heldBlend = false;
 
     bool set (Control control, double value, bool nudgeOtherThumb);
     void notify (Control control);
+    void makeHeldRebuilds();
 };
 } // namespace velmora::session

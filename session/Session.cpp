@@ -4,6 +4,7 @@
 #include "data/PeakAnalysis.h"
 #include "engine/EngineState.h"
 #include "engine/LoopBlend.h"
+#include "engine/PlaybackHandover.h"
 #include "engine/RandomPhase.h"
 #include "engine/Resynthesis.h"
 
@@ -16,8 +17,50 @@
 
 namespace velmora::session
 {
+namespace
+{
+SoundOrigin origin;
+std::function<void (const Step&)> stepListener;
+
+void tell (Step::Kind kind, double first = 0.0, double second = 0.0)
+{
+    if (stepListener)
+        stepListener ({ kind, first, second, playbackHandover.publishedCount() });
+}
+
+void build()
+{
+    origin.built = true;
+    origin.beforeBuild = currentRandomState();
+    origin.builtBandLow = bandLow;
+    origin.builtBandHigh = bandHigh;
+    origin.builtPeakWidth = peakWidthFactor;
+    resynthesise();
+}
+
+void blend (double fileNumber, double blendPosition)
+{
+    origin.blended = true;
+    origin.blendedFileNumber = fileNumber;
+    origin.blendedPosition = blendPosition;
+    blendLoops ((int32_t) fileNumber, (float) blendPosition);
+}
+} // namespace
+
+const SoundOrigin& soundOrigin()
+{
+    return origin;
+}
+
+void listenToSteps (std::function<void (const Step&)> listener)
+{
+    stepListener = std::move (listener);
+}
+
 int readAndAnalyse (const std::string& folder, std::string* problems)
 {
+    origin.read = true;
+    origin.beforeRead = currentRandomState();
     ReadResult results[fileCount];
     LineTally tallies[fileCount];
     const int read = velmora::readDataSet (folder, sourceSpectra, results, tallies);
@@ -30,8 +73,14 @@ int readAndAnalyse (const std::string& folder, std::string* problems)
         *problems = summariseDataSetProblems (results, tallies);
 
     analysePeaks();
-    blendLoops (1, 0.0f); // still the previous loops: the controls' resets bring in the new ones
+    blend (1.0, 0.0); // still the previous loops: the controls' resets bring in the new ones
+    tell (Step::read);
     return read;
+}
+
+void rebuildLoops()
+{
+    build();
 }
 
 bool holdsAnyDataFile (const std::string& folder)
@@ -63,15 +112,17 @@ void moveMaster (double value)
 void moveBand (double low, double high, double fileNumber, double blendPosition)
 {
     setBand (low, high);
-    resynthesise();
-    moveSelection (fileNumber, blendPosition);
+    build();
+    blend (fileNumber, blendPosition);
+    tell (Step::band, low, high);
 }
 
 void movePeakWidth (double factor, double fileNumber, double blendPosition)
 {
     setPeakWidth (factor);
-    resynthesise();
-    moveSelection (fileNumber, blendPosition);
+    build();
+    blend (fileNumber, blendPosition);
+    tell (Step::peakWidth, factor);
 }
 
 void setBand (double low, double high)
@@ -98,6 +149,7 @@ void passOverRebuilds (int count)
 
 void moveSelection (double fileNumber, double blendPosition)
 {
-    blendLoops ((int32_t) fileNumber, (float) blendPosition);
+    blend (fileNumber, blendPosition);
+    tell (Step::selection, fileNumber, blendPosition);
 }
 } // namespace velmora::session

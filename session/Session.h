@@ -1,5 +1,9 @@
 #pragma once
 
+#include "engine/RandomPhase.h"
+
+#include <cstdint>
+#include <functional>
 #include <string>
 
 // What a data-set load and each control move do to the engine, said once. The panel's handlers and
@@ -17,9 +21,12 @@ namespace velmora::session
 // configuration 1 at position 0 is blended from the loops as they stand, which are still those of
 // the previous data set. Returns how many of the fifteen files were read. Where `problems` is
 // given, it is set to a one-line summary of the files that gave nothing, or emptied.
-// (After the band and peak-width controls are reset, the load's last engine step is
-// resynthesise(): every loop is rebuilt from the new data.)
 int readAndAnalyse (const std::string& folder, std::string* problems = nullptr);
+
+// The load's engine step after the band and peak-width controls are reset: every loop is rebuilt
+// from the new data (resynthesise), and where the random sequence stood before it is kept for a
+// recording's score (soundOrigin).
+void rebuildLoops();
 
 // Whether the folder holds any of the fifteen data files: a folder with none is a mistake to name
 // in one line rather than fifteen.
@@ -61,4 +68,40 @@ void moveSelection (double fileNumber, double blendPosition);
 void setBand (double low, double high);
 void setPeakWidth (double factor);
 void passOverRebuilds (int count);
+
+// What the sound that plays now was made from, as far as a render needs it to make the same sound
+// from the same data folder: where the random sequence stood as the data was last read and as the
+// loops were last built, with what band and peak width, and which selection was blended last.
+struct SoundOrigin
+{
+    bool read = false;
+    RandomState beforeRead;
+    bool built = false;
+    RandomState beforeBuild;
+    int32_t builtBandLow = 0, builtBandHigh = 0;
+    double builtPeakWidth = 1.0;
+    bool blended = false;
+    double blendedFileNumber = 1.0, blendedPosition = 0.0;
+};
+
+const SoundOrigin& soundOrigin();
+
+// One of the calls above that changes the loop that plays, as a recording keeps it: a data set
+// read (readAndAnalyse), a band, peak-width or selection move with its values, and how many loops had
+// been published to the audio callback once it was done (PlaybackHandover::publishedCount).
+struct Step
+{
+    enum Kind
+    {
+        read,
+        band,
+        peakWidth,
+        selection
+    } kind;
+    double first = 0.0, second = 0.0; // low and high, the factor, or file number and blend position
+    uint64_t published = 0;
+};
+
+// Told of every step as it is taken; empty (the default) for none.
+void listenToSteps (std::function<void (const Step&)> listener);
 } // namespace velmora::session

@@ -4,7 +4,6 @@
 // engine is checked bit for bit against the engine's own functions run again on the same data
 // from the same state of the random generator.
 #include "PanelEventsFixture.h"
-#include "engine/Resynthesis.h"
 #include "session/Controls.h"
 
 #include <gtest/gtest.h>
@@ -103,7 +102,7 @@ TEST_F (PanelEventsTest, FirstLoadResetsTheControlsAndPlaysWhatTheEngineMakesOfT
         std::srand (1);
         setParameters (before.parameters);
         readAndAnalyseQuietly (exampleFolder);
-        resynthesise();
+        session::rebuildLoops();
         session::moveBand (0.0, 2999.0, 1.0, 0.0);
         const auto replayed = EngineSnapshot::take();
 
@@ -175,7 +174,7 @@ TEST_F (PanelEventsTest, LaterLoadsMoveTheBandToFortyAndKeepTheBinsTheirFilesDoN
     std::srand (4242);
     setParameters (before.parameters);
     readAndAnalyseQuietly (shortData.folder);
-    resynthesise();
+    session::rebuildLoops();
     session::moveBand (40.0, 2999.0, 1.0, 0.0);
     const auto replayed = EngineSnapshot::take();
 
@@ -366,7 +365,7 @@ TEST_F (PanelEventsTest, EveryControlActsAsItsEventTableSays)
             EXPECT_NE (firstDifference (after.loopSamples, before.loopSamples), -1);
             EXPECT_NE (plottedAfter, plottedBefore);
             std::srand (seed);
-            resynthesise();
+            session::rebuildLoops();
             session::moveSelection (row.configuration, row.position);
             EXPECT_EQ (firstDifference (EngineSnapshot::take().loopSamples, after.loopSamples), -1);
             EXPECT_EQ (firstDifference (playbackLoop, after.playing), -1);

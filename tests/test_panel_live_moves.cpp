@@ -108,7 +108,8 @@ TEST (PanelLiveMoves, BandPeakWidthAndOscMovesWhilePlayingKeepTheSoundWhole)
         guitest::runMessageLoopUntil ([&played] { return played.atLeast (3 * framesPerBuffer); }, 20000));
     panel->getExportAndRecord().startOrStopRecording();
     EXPECT_EQ (::testing::internal::GetCapturedStderr(),
-               "Velmora: recording saved as " + recordingPath + "\n");
+               "Velmora: recording saved as " + recordingPath + "\nVelmora: its score saved as " +
+                   recordingPath.substr (0, recordingPath.size() - 4) + ".score\n");
     panel->stopButton->triggerClick();
     ASSERT_TRUE (guitest::runMessageLoopUntil ([] { return outputStream == nullptr; }));
 

@@ -5,7 +5,10 @@
 #include "audio/AudioOutput.h"
 #include "engine/EngineState.h"
 #include "engine/PlaybackHandover.h"
+#include "render/Moves.h"
 #include "render/Recording.h"
+#include "render/Renderer.h"
+#include "engine/OutputSample.h"
 #include "SoundFileSupport.h"
 
 #include <gtest/gtest.h>
@@ -130,8 +133,45 @@ TEST_F (RecordingTest, HoldsExactlyTheBuffersThatThePlayingStreamWroteWhileItRan
 
     EXPECT_TRUE (isRunOfBuffers (recorded.floats, played, framesPerBuffer * outputChannelCount))
         << "the recording is not a run of the buffers the device received, bit for bit";
-    EXPECT_EQ (juce::File (scratch.path).getNumberOfChildFiles (juce::File::findFiles), 1)
-        << "a temporary file was left beside the recording";
+    EXPECT_EQ (juce::File (scratch.path).getNumberOfChildFiles (juce::File::findFiles), 2)
+        << "a temporary file was left beside the recording and its score";
+
+    // Its score: the gain move where a buffer first played it, and the end after the last buffer.
+    EXPECT_EQ (recording.scoreProblem(), "");
+    ASSERT_EQ (recording.scorePath(), scratch.file ("played.score"));
+    const auto score =
+        render::parseScore (juce::File (recording.scorePath()).loadFileAsString().toStdString());
+    ASSERT_EQ (score.error, "");
+    ASSERT_TRUE (score.start && score.end);
+    EXPECT_EQ (render::frameOfMove (*score.end), recorded.info.frames);
+    ASSERT_EQ (score.moves.size(), 1u);
+    EXPECT_EQ (score.moves[0].move.kind, render::MoveKind::gain);
+    EXPECT_EQ ((float) score.moves[0].move.value, 0.8f);
+    const auto gainFrame = render::frameOfMove (score.moves[0].seconds);
+    ASSERT_LT (gainFrame, recorded.info.frames);
+    EXPECT_EQ (recorded.floats[(size_t) gainFrame * outputChannelCount],
+               outputSample (0.8, loop[(size_t) ((score.start->position + gainFrame) % loopLength)]))
+        << "the gain move is not placed at the buffer that first played it";
+    EXPECT_EQ (recorded.floats[(size_t) (gainFrame - 1) * outputChannelCount],
+               outputSample (0.5, loop[(size_t) ((score.start->position + gainFrame - 1) % loopLength)]));
+}
+
+TEST_F (RecordingTest, WhereItsScoreCannotBeWrittenTheSoundStandsAndSaysWhy)
+{
+    // A file of the score's name is there already, and stays as it was.
+    const auto taken = juce::File (scratch.file ("taken.score"));
+    ASSERT_TRUE (taken.replaceWithText ("mine"));
+    render::Recording recording;
+
+    startPlayback();
+    ASSERT_EQ (recording.start (scratch.file ("taken.wav")), "");
+    ASSERT_TRUE (runWhilePlaying (3));
+    EXPECT_EQ (recording.stop(), "");
+    stopPlayback();
+
+    EXPECT_EQ (recording.scoreProblem(), "a file of that name exists");
+    EXPECT_EQ (taken.loadFileAsString(), "mine");
+    EXPECT_GT (readSoundFile (scratch.file ("taken.wav")).info.frames, 0);
 }
 
 TEST_F (RecordingTest, AFullDiskStopsTheRecordingCleanlyAndTheSoundPlaysOn)

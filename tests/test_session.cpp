@@ -29,7 +29,7 @@ struct SessionTest : ::testing::Test
         ::testing::internal::CaptureStdout();
         ASSERT_EQ (session::readAndAnalyse (std::string (VELMORA_EXAMPLES_DIR) + "/cmb-tt"), fileCount);
         analysis = ::testing::internal::GetCapturedStdout();
-        resynthesise();
+        session::rebuildLoops();
     }
 
     void TearDown() override

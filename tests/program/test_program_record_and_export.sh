@@ -130,5 +130,5 @@ info=$("$samples" "$work/once.flac" "$work/once.raw") || fail "no export through
 [ "$(head -c 4 "$work/once.mkv" | od -An -tx1 | tr -d ' ')" = 1a45dfa3 ] || fail "Ctrl+E's video is no Matroska file"
 
 # Nothing on standard error but where the recording went.
-grep -v '^Velmora: recording saved as ' "$work/err.txt" && fail "unexpected output on standard error"
+grep -v -e '^Velmora: recording saved as ' -e '^Velmora: its score saved as ' "$work/err.txt" && fail "unexpected output on standard error"
 echo "PASS"
