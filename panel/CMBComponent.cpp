@@ -118,12 +118,6 @@ CMBComponent::CMBComponent()
         std::make_unique<ExportAndRecord> (*this, *spectrumCanvas, commands->getCommandManager(), title);
     spectrumCanvas->showMenu = [this] { exportAndRecord->showMenu (false); };
     exportAndRecord->folderNameNow = [this] { return loadedFolderName; };
-    exportAndRecord->controlsNow = [this]
-    {
-        return video::ControlsShown { fileNumberSlider->getValue(), blendSlider->getValue(),
-                                      bandSlider->getMinValue(),    bandSlider->getMaxValue(),
-                                      peakWidthSlider->getValue(),  masterSlider->getValue() };
-    };
     exportAndRecord->sliderValues = [this]
     {
         return render::SliderValues { masterSlider->getValue(),     blendSlider->getValue(),

@@ -64,7 +64,9 @@ void ExportAndRecord::exportPlayingLoop()
     // What plays and shows at this moment is exported, whatever moves while the questions are open.
     const auto loop = render::playingLoop();
     const std::vector<double> spectrum (displaySpectrum, displaySpectrum + binCount);
-    const auto controls = controlsNow != nullptr ? controlsNow() : video::ControlsShown {};
+    const auto sliders = sliderValues != nullptr ? sliderValues() : render::SliderValues {};
+    const video::ControlsShown controls { sliders.fileNumber, sliders.blend,     sliders.bandLow,
+                                          sliders.bandHigh,   sliders.peakWidth, sliders.master };
     const auto folderName = folderNameNow != nullptr ? folderNameNow() : std::string();
 
     juce::AlertWindow question ("Export the playing loop",

@@ -30,10 +30,8 @@ public:
     // Cancelling either question writes nothing.
     void exportPlayingLoop();
 
-    // What a video's caption tells: the loaded data set's folder name, and the controls now. Set by
-    // the panel.
+    // The loaded data set's folder name, which a video's caption tells. Set by the panel.
     std::function<std::string()> folderNameNow;
-    std::function<video::ControlsShown()> controlsNow;
 
     // Starts a recording into the music folder's Velmora folder, or stops the running one.
     void startOrStopRecording();
@@ -46,7 +44,8 @@ public:
 
     const std::string& recordingPath() const noexcept { return recording.path(); }
 
-    // The sliders as they stand, which a recording's score starts from; the panel sets it.
+    // The sliders as they stand, which a recording's score starts from and a video's caption tells;
+    // the panel sets it.
     std::function<render::SliderValues()> sliderValues;
 
     // What the export writes once its questions are answered: `loop` (taken when it was asked

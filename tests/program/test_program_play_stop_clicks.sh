@@ -6,7 +6,10 @@
 set -euo pipefail
 velmora=$1
 per_batch=${2:-20}         # Play/Stop clicks sent back to back between two checks
-answer_bound_ms=${3:-2000} # an idle window shows a click in about 300 ms here, screenshots included
+# An idle window shows a click in about 300 ms here, screenshots included, and a busy machine has
+# taken 2.7 s; a Stop that held the message thread for the device would make each batch's ten
+# Stops take ten seconds or more. The bound lies between.
+answer_bound_ms=${3:-6000}
 clicks=${4:-500}
 source "$(dirname "$0")/lib.sh"
 use_scratch_folder
