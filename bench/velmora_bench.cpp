@@ -7,6 +7,7 @@
 #include "engine/LoopBlend.h"
 #include "engine/Resynthesis.h"
 #include "session/Session.h"
+#include "tests/ExampleDataSet.h"
 
 #include <benchmark/benchmark.h>
 
@@ -22,34 +23,6 @@ using namespace velmora;
 
 namespace
 {
-const char* const fileNames[fileCount] = {
-    "conf1_min", "conf1_med", "conf1_max", "conf2_min", "conf2_med", "conf2_max", "conf3_min", "conf3_med",
-    "conf3_max", "conf4_min", "conf4_med", "conf4_max", "conf5_min", "conf5_med", "conf5_max",
-};
-
-// Line i of a file is "i value"; the value becomes the real part of bin i.
-bool readExampleDataSet()
-{
-    for (int f = 0; f < fileCount; ++f)
-    {
-        std::ifstream in (std::string (VELMORA_EXAMPLES_DIR) + "/cmb-tt/" + fileNames[f] + ".dat");
-        int lines = 0;
-        int l;
-        double value;
-
-        while (lines < binCount && in >> l >> value)
-        {
-            sourceSpectra[f][lines][0] = value;
-            sourceSpectra[f][lines][1] = 0.0;
-            ++lines;
-        }
-
-        if (lines != binCount)
-            return false;
-    }
-
-    return true;
-}
 
 // Start-up as the program does it: buffers and plans, a data set, its analysis, one run.
 bool engineReady()
@@ -58,7 +31,7 @@ bool engineReady()
     {
         allocateTransforms();
 
-        if (! readExampleDataSet())
+        if (! exampledata::readExampleDataSet (std::string (VELMORA_EXAMPLES_DIR) + "/cmb-tt"))
             return false;
 
         StandardOutputSilenced quiet;

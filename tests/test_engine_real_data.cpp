@@ -4,6 +4,7 @@
 #include "engine/EngineState.h"
 #include "engine/LoopBlend.h"
 #include "engine/Resynthesis.h"
+#include "ExampleDataSet.h"
 
 #include <gtest/gtest.h>
 
@@ -17,41 +18,13 @@ using namespace velmora;
 
 namespace
 {
-const char* const fileNames[fileCount] = {
-    "conf1_min", "conf1_med", "conf1_max", "conf2_min", "conf2_med", "conf2_max", "conf3_min", "conf3_med",
-    "conf3_max", "conf4_min", "conf4_med", "conf4_max", "conf5_min", "conf5_med", "conf5_max",
-};
-
-// Line i of a file is "i value"; the value becomes the real part of bin i.
-bool readExampleDataSet()
-{
-    for (int f = 0; f < fileCount; ++f)
-    {
-        std::ifstream in (std::string (VELMORA_EXAMPLES_DIR) + "/cmb-tt/" + fileNames[f] + ".dat");
-        int lines = 0;
-        int l;
-        double value;
-
-        while (lines < binCount && in >> l >> value)
-        {
-            sourceSpectra[f][lines][0] = value;
-            sourceSpectra[f][lines][1] = 0.0;
-            ++lines;
-        }
-
-        if (lines != binCount)
-            return false;
-    }
-
-    return true;
-}
 
 struct RealDataSet : ::testing::Test
 {
     void SetUp() override
     {
         ASSERT_TRUE (tryAllocateTransforms());
-        ASSERT_TRUE (readExampleDataSet());
+        ASSERT_TRUE (exampledata::readExampleDataSet (std::string (VELMORA_EXAMPLES_DIR) + "/cmb-tt"));
         ::testing::internal::CaptureStdout();
         analysePeaks();
         analysis = ::testing::internal::GetCapturedStdout();
@@ -99,7 +72,7 @@ TEST_F (RealDataSet, PeaksIncludeTheFirstTwoAcousticPeaksOfEveryFile)
 
     for (int f = 0; f < fileCount; ++f)
     {
-        SCOPED_TRACE (fileNames[f]);
+        SCOPED_TRACE (exampledata::fileNames[f]);
         const int first = table[f].largeAnglePeak ? 1 : 0;
 
         if (table[f].largeAnglePeak)
