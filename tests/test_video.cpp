@@ -10,6 +10,7 @@
 #include "picture/SpectrumPicture.h"
 #include "render/Export.h"
 #include "session/Controls.h"
+#include "session/Session.h"
 #include "video/FrameDrawing.h"
 #include "video/VideoFile.h"
 
@@ -278,8 +279,7 @@ TEST_F (VideoRenderTest, FramesShowTheViewsPictureOfTheirInstantFromTheFrameAfte
     ASSERT_EQ (media.pictures.size(), 30u);
 
     // The two states, computed by the engine as the window computes them.
-    ASSERT_TRUE (tryAllocateTransforms());
-    std::srand (1);
+    const session::EngineInUse engine; // as the window starts it
     HeightsKept kept;
     spectrumView = &kept;
     session::Controls controls;
@@ -289,7 +289,6 @@ TEST_F (VideoRenderTest, FramesShowTheViewsPictureOfTheirInstantFromTheFrameAfte
     controls.move (session::Control::fileNumber, 3);
     const auto after = kept.heights;
     spectrumView = nullptr;
-    releaseTransforms();
     ASSERT_NE (before, after);
 
     const auto plot = video::layoutFor (640, 360).plot;
@@ -324,8 +323,7 @@ TEST_F (VideoRenderTest, FramesShowTheViewsPictureOfTheirInstantFromTheFrameAfte
 // moment in every frame.
 TEST_F (VideoRenderTest, ExportOfThePlayingLoopIsTheAudioExportUnderTheViewsPicture)
 {
-    ASSERT_TRUE (tryAllocateTransforms());
-    std::srand (1);
+    const session::EngineInUse engine; // as the window starts it
     HeightsKept kept;
     spectrumView = &kept;
     session::Controls controls;
@@ -343,7 +341,6 @@ TEST_F (VideoRenderTest, ExportOfThePlayingLoopIsTheAudioExportUnderTheViewsPict
     const auto video =
         video::exportLoopAsVideo (request, loop, 2, displaySpectrum, { 2, 0, 40, 2999, 1, 0.8 });
     const auto audio = render::exportLoop (at ("export.flac"), loop, 2, 48000);
-    releaseTransforms();
     ASSERT_TRUE (video.error.empty()) << video.error;
     ASSERT_TRUE (audio.error.empty()) << audio.error;
 
