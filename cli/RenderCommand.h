@@ -9,7 +9,4 @@ namespace velmora::cli
 // without a window or a sound device. Takes the words after "render"; returns the exit status
 // (0, or 2 after one line on standard error saying what was wrong).
 int runRenderCommand (const std::vector<std::string>& args);
-
-// The text of "velmora render --help".
-std::string renderHelp();
 } // namespace velmora::cli

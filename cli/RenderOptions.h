@@ -1,0 +1,44 @@
+#pragma once
+
+#include "render/AudioFileOutput.h"
+#include "render/Moves.h"
+#include "video/VideoFormat.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// The options of "velmora render", read from its words: each checked as it is read, so that a
+// command line that cannot be followed is refused in one line before anything is loaded.
+namespace velmora::cli
+{
+struct RenderOptions
+{
+    std::string folder;
+    std::optional<std::string> output, scoreFile;
+    std::optional<double> seconds;
+    std::optional<int> loops;
+    std::vector<render::Move> moves; // in the order they are made
+    std::optional<render::FileFormat> format;
+    std::optional<video::VideoFormat> videoFormat;
+    std::optional<video::VideoSize> size;
+    std::optional<int> framesPerSecond;
+    std::optional<int> rate;
+    bool quiet = false;
+};
+
+// Thrown for a command line that cannot be followed; its text is the line for standard error.
+struct Refusal
+{
+    std::string text;
+};
+
+// The options the words ask for; throws a Refusal for words that cannot be followed.
+RenderOptions parseRenderOptions (const std::vector<std::string>& words);
+
+// Whether the words ask for the help, anywhere but as an option's value ("-o --help").
+bool asksForHelp (const std::vector<std::string>& words);
+
+// The text of "velmora render --help".
+std::string renderHelp();
+} // namespace velmora::cli
