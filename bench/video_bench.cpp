@@ -42,7 +42,8 @@ void BM_renderVideoOfSixtySecondScore (benchmark::State& state)
                                 [&] (int64_t frame) { timeline.record (frame, *controls); });
         timeline.hide();
 
-        if (const auto written = video::writeVideo (request, samples, timeline); ! written.error.empty())
+        if (const auto written = video::writeVideo (request, render::SoundInMemory (samples), timeline);
+            ! written.error.empty())
             return state.SkipWithError (written.error.c_str());
 
         bytes = file.getFile().getSize();

@@ -1,5 +1,6 @@
 #include "RenderCommand.h"
 
+#include "ProgressLine.h"
 #include "RenderOptions.h"
 #include "ScoreInput.h"
 
@@ -87,7 +88,8 @@ int64_t framesToRender (const RenderOptions& options, const std::vector<render::
 }
 
 render::AudioFileResult writeVideo (const RenderOptions& options, const juce::File& folder,
-                                    const std::vector<float>& samples, const video::PictureTimeline& timeline)
+                                    const render::NativeSound& sound, const video::PictureTimeline& timeline,
+                                    const render::Progress& progress)
 {
     video::VideoRequest request;
     request.path = *options.output;
@@ -95,7 +97,8 @@ render::AudioFileResult writeVideo (const RenderOptions& options, const juce::Fi
     request.settings.size = options.size.value_or (video::VideoSize {});
     request.settings.framesPerSecond = options.framesPerSecond.value_or (30);
     request.folderName = folder.getFileName().toStdString();
-    const auto written = video::writeVideo (request, samples, timeline);
+    request.progress = progress;
+    const auto written = video::writeVideo (request, sound, timeline);
     return { written.error, written.notice };
 }
 
@@ -143,8 +146,19 @@ int run (const RenderOptions& options)
     if (options.quiet || output == "-")
         std::fflush (stdout), std::freopen ("/dev/null", "w", stdout);
 
+    // The sound goes to a file of its own as it is made, and from there to the output, so a render
+    // of any length takes the same memory. Making it is quick beside resampling, and much quicker
+    // than encoding a video: the shares of the progress shown.
+    render::SoundOnDisk sound;
+
+    if (const auto problem = sound.open (render::foldersForSound (output)); ! problem.empty())
+        throw Refusal { "cannot write " + quotedWord (output) + ": " + problem };
+
+    ProgressLine progress (! options.quiet);
+    const double renderShare = options.videoFormat ? 0.01 : request.rate == render::nativeRate ? 0.1 : 0.03;
+    const auto showWriting = [&] (double done) { progress.show (renderShare + (1.0 - renderShare) * done); };
+
     // The timeline takes the engine's pictures while it is shown; it goes before the engine does.
-    std::vector<float> samples;
     video::PictureTimeline timeline;
     {
         const session::EngineInUse engine;
@@ -164,18 +178,32 @@ int run (const RenderOptions& options)
         for (const auto& move : options.moves)
             render::applyMove (controls, move);
 
-        samples = render::renderPlay (controls, score.moves, frames, score.start ? score.start->position : 0,
-                                      [&] (int64_t frame)
-                                      {
-                                          if (options.videoFormat)
-                                              timeline.record (frame, controls);
-                                      });
+        const bool made = render::renderPlay (
+            controls, score.moves, frames, score.start ? score.start->position : 0,
+            [&] (int64_t frame)
+            {
+                if (options.videoFormat)
+                    timeline.record (frame, controls);
+            },
+            [&] (const float* buffer, size_t count)
+            {
+                progress.show (renderShare * (double) sound.size() / (double) frames);
+                return sound.append (buffer, count);
+            });
+
+        if (! made || ! sound.finish())
+            throw Refusal { "cannot write " + quotedWord (output) + ": " + sound.problem() };
+
         timeline.hide();
     }
     std::fflush (stdout);
 
-    const auto written = options.videoFormat ? writeVideo (options, folder, samples, timeline)
-                                             : render::writeAudioFile (request, samples);
+    if (! options.videoFormat)
+        request.progress = showWriting;
+
+    const auto written = options.videoFormat ? writeVideo (options, folder, sound, timeline, showWriting)
+                                             : render::writeAudioFile (request, sound);
+    progress.clear();
 
     if (! written.notice.empty())
         std::fprintf (stderr, "velmora render: %s\n", written.notice.c_str());

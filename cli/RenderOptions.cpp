@@ -263,7 +263,6 @@ bool asksForHelp (const std::vector<std::string>& args)
         }
     }
 
-
     return false;
 }
 
@@ -281,7 +280,7 @@ The analysis lines of the load go to standard output, as in the window.
                        old file's permissions (a symbolic link's target is written). "-"
                        (standard output), a FIFO or a device is written into as a stream,
                        which takes WAV; the analysis lines then go nowhere
-  --seconds S          length in seconds (at most 14400; no score time may pass it either)
+  --seconds S          length in seconds (at most 356400, 99 hours; no score time may pass it either)
   --loops N            length in whole three-second loops
                        (default: one loop, or with a score one loop past its last move)
   --file-number N      the "omega vacuum" file number, 1 to 5
@@ -307,7 +306,7 @@ The analysis lines of the load go to standard output, as in the window.
   --fps N              a video's frames per second, 1 to 120 (default 30)
   --rate HZ            resample to HZ (8000 to 192000); without it the native 5996 Hz
                        (a video's sound is always 48000 Hz)
-  -q, --quiet          print nothing on standard output
+  -q, --quiet          print nothing on standard output, and no progress on a terminal
   -h, --help           show this text
 
 Errors are one line on standard error and exit status 2.

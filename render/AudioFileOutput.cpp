@@ -115,6 +115,11 @@ std::string checkWritable (const std::string& path, FileFormat format, int stand
 
 AudioFileResult writeAudioFile (const AudioFileRequest& request, const std::vector<float>& samples)
 {
+    return writeAudioFile (request, SoundInMemory (samples));
+}
+
+AudioFileResult writeAudioFile (const AudioFileRequest& request, const NativeSound& sound)
+{
     AudioFileResult result;
     OutputTarget target (request.path, request.standardOutput);
 
@@ -124,7 +129,18 @@ AudioFileResult writeAudioFile (const AudioFileRequest& request, const std::vect
         return result;
     }
 
-    const float scale = gainAgainstClipping (request.rate, request.periodic, samples, result.notice);
+    // At another rate the sound is gone over twice, for its peak and to write it; writing, with
+    // its encoding, takes about three times as long.
+    const bool resampled = request.rate != nativeRate;
+    const auto tell = [&request] (double start, double share)
+    {
+        return request.progress ? Progress ([&request, start, share] (double done)
+                                            { request.progress (start + share * done); })
+                                : Progress();
+    };
+    const float scale =
+        gainAgainstClipping (request.rate, request.periodic, sound, result.notice, tell (0.0, 0.25));
+    const auto toldWriting = tell (resampled ? 0.25 : 0.0, resampled ? 0.75 : 1.0);
 
     if (const auto problem = target.open (request.waitForReader); ! problem.empty())
     {
@@ -135,9 +151,7 @@ AudioFileResult writeAudioFile (const AudioFileRequest& request, const std::vect
     // A reader that goes away is told as an error of the write, not by ending the process.
     const SigpipeHeldBack sigpipeHeldBack;
     const int bits = bitsOf (request.format);
-    const auto frames = request.rate == nativeRate
-                            ? (uint64_t) samples.size()
-                            : (uint64_t) resampledLength (samples.size(), request.rate);
+    const auto frames = (uint64_t) resampledLength (sound.size(), request.rate);
     const juce::File temporary = target.isStream()
                                      ? juce::File()
                                      : juce::File::getCurrentWorkingDirectory().getChildFile (
@@ -153,9 +167,13 @@ AudioFileResult writeAudioFile (const AudioFileRequest& request, const std::vect
                                  request.rate, bits, frames);
 
     std::vector<float> scaled;
-    const bool written = forEachPiece (request.rate, request.periodic, samples,
+    uint64_t done = 0;
+    const bool written = forEachPiece (request.rate, request.periodic, sound,
                                        [&] (const float* piece, size_t count)
                                        {
+                                           if (toldWriting)
+                                               toldWriting ((double) (done += count) / (double) frames);
+
                                            if (scale == 1.0f)
                                                return writer->write (piece, count);
 

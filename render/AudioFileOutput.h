@@ -1,5 +1,7 @@
 #pragma once
 
+#include "NativeSound.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -46,6 +48,8 @@ struct AudioFileRequest
     // What "-" names: standard output, or where a command line keeps it while its own standard
     // output goes elsewhere.
     int standardOutput = 1;
+    // Told how much of the writing is done.
+    Progress progress = {};
 };
 
 // Resampled sound can swing past the samples it was made from; if it would pass 1 it is scaled
@@ -56,6 +60,7 @@ struct AudioFileResult
     std::string notice;
 };
 
+AudioFileResult writeAudioFile (const AudioFileRequest& request, const NativeSound& sound);
 AudioFileResult writeAudioFile (const AudioFileRequest& request, const std::vector<float>& samples);
 
 // Whether a file of the format can be written under the path, tried before a long render: empty if

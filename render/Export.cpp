@@ -17,13 +17,7 @@ std::vector<float> playingLoop()
 
 AudioFileResult exportLoop (const std::string& path, const std::vector<float>& loop, int loopCount, int rate)
 {
-    std::vector<float> samples;
-    samples.reserve (loop.size() * (size_t) std::max (loopCount, 0));
-
-    for (int n = 0; n < loopCount; ++n)
-        samples.insert (samples.end(), loop.begin(), loop.end());
-
-    return writeAudioFile ({ path, fileFormatForPath (path), rate, true }, samples);
+    return writeAudioFile ({ path, fileFormatForPath (path), rate, true }, SoundInMemory (loop, loopCount));
 }
 
 std::string suggestedRecordingPath (juce::Time now)

@@ -21,7 +21,21 @@ std::vector<float> renderPlay (session::Controls& controls, const std::vector<Ti
                                int64_t frames, int32_t position,
                                const std::function<void (int64_t)>& movesMade)
 {
-    std::vector<float> out ((size_t) std::max<int64_t> (frames, 0));
+    std::vector<float> out;
+    out.reserve ((size_t) std::max<int64_t> (frames, 0));
+    renderPlay (controls, score, frames, position, movesMade,
+                [&out] (const float* buffer, size_t count)
+                {
+                    out.insert (out.end(), buffer, buffer + count);
+                    return true;
+                });
+    return out;
+}
+
+bool renderPlay (session::Controls& controls, const std::vector<TimedMove>& score, int64_t frames,
+                 int32_t position, const std::function<void (int64_t)>& movesMade, const Piece& take)
+{
+    float buffer[framesPerBuffer];
     auto next = score.begin();
 
     for (int64_t start = 0; start < frames; start += framesPerBuffer)
@@ -45,11 +59,13 @@ std::vector<float> renderPlay (session::Controls& controls, const std::vector<Ti
 
         // The window's callback plays the loop its last blend published, which is playbackLoop.
         const auto count = (unsigned long) std::min<int64_t> (framesPerBuffer, frames - start);
-        position =
-            playFrames (playbackLoop, (double) masterGain.load(), position, out.data() + start, count, 1);
+        position = playFrames (playbackLoop, (double) masterGain.load(), position, buffer, count, 1);
+
+        if (! take (buffer, count))
+            return false;
     }
 
-    return out;
+    return true;
 }
 
 } // namespace velmora::render

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Moves.h"
+#include "NativeSound.h"
 
 #include <cstdint>
 #include <functional>
@@ -9,8 +10,9 @@
 // What the window plays, computed without a window or a sound device.
 namespace velmora::render
 {
-// The longest a render may last; it is held in memory until written.
-constexpr double longestRenderSeconds = 4 * 3600.0;
+// The longest a render may last: 99 hours, what every format takes at every rate (a FLAC file
+// counts its frames in 36 bits, 99.4 hours at 192 kHz).
+constexpr double longestRenderSeconds = 99 * 3600.0;
 
 // The first frame of the first output buffer that starts at or after the time: when a move made at
 // that time is first heard, as the audio callback takes the loop and the gain once per buffer. A
@@ -25,4 +27,9 @@ int64_t frameOfMove (double seconds);
 std::vector<float> renderPlay (session::Controls& controls, const std::vector<TimedMove>& score,
                                int64_t frames, int32_t position = 0,
                                const std::function<void (int64_t)>& movesMade = {});
+
+// The same, each buffer handed to `take` as it is made instead of kept, so that a render of any
+// length takes the same memory. False when `take` refused a buffer, which ends the render there.
+bool renderPlay (session::Controls& controls, const std::vector<TimedMove>& score, int64_t frames,
+                 int32_t position, const std::function<void (int64_t)>& movesMade, const Piece& take);
 } // namespace velmora::render

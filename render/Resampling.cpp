@@ -18,25 +18,38 @@ namespace
 constexpr size_t pieceFrames = 8192;
 } // namespace
 
-int64_t resampledLength (size_t frames, int rate)
+int64_t resampledLength (uint64_t frames, int rate)
 {
     return (int64_t) std::llround ((double) frames * rate / nativeRate);
 }
 
-bool forEachPiece (int rate, bool periodic, const std::vector<float>& samples, const Piece& emit)
+bool forEachPiece (int rate, bool periodic, const NativeSound& sound, const Piece& emit)
 {
-    if (rate == nativeRate)
+    const uint64_t total = sound.size();
+    std::vector<float> in (pieceFrames);
+
+    // The samples from `start` on, `count` of them, in pieces, to `use`.
+    const auto readOut = [&] (uint64_t start, uint64_t count, const Piece& use)
     {
-        for (size_t start = 0; start < samples.size(); start += pieceFrames)
-            if (! emit (samples.data() + start, std::min (pieceFrames, samples.size() - start)))
+        for (uint64_t done = 0; done < count;)
+        {
+            const auto now = (size_t) std::min<uint64_t> (pieceFrames, count - done);
+
+            if (! sound.read (start + done, now, in.data()) || ! use (in.data(), now))
                 return false;
 
-        return true;
-    }
+            done += now;
+        }
 
-    const size_t context = periodic ? std::min<size_t> (loopLength, samples.size()) : 0;
+        return true;
+    };
+
+    if (rate == nativeRate)
+        return readOut (0, total, emit);
+
+    const uint64_t context = periodic ? std::min<uint64_t> (loopLength, total) : 0;
     int64_t skip = resampledLength (context, rate);
-    int64_t wanted = resampledLength (samples.size(), rate);
+    int64_t wanted = resampledLength (total, rate);
 
     soxr_error_t error = nullptr;
     const auto io = soxr_io_spec (SOXR_FLOAT32_I, SOXR_FLOAT32_I);
@@ -59,14 +72,14 @@ bool forEachPiece (int rate, bool periodic, const std::vector<float>& samples, c
         return kept == 0 || emit (out.data() + dropped, kept);
     };
 
-    const auto feed = [&] (const float* in, size_t count)
+    const Piece feed = [&] (const float* piece, size_t count)
     {
         size_t fed = 0;
 
         do
         {
             size_t used = 0, made = 0;
-            soxr_process (resampler.get(), in + fed, count - fed, &used, out.data(), out.size(), &made);
+            soxr_process (resampler.get(), piece + fed, count - fed, &used, out.data(), out.size(), &made);
             fed += used;
 
             if (! take (made))
@@ -76,10 +89,8 @@ bool forEachPiece (int rate, bool periodic, const std::vector<float>& samples, c
         return true;
     };
 
-    const size_t total = samples.size();
-
-    if (! feed (samples.data() + (total - context), context) || ! feed (samples.data(), total) ||
-        ! feed (samples.data(), context))
+    if (! readOut (total - context, context, feed) || ! readOut (0, total, feed) ||
+        ! readOut (0, context, feed))
         return false;
 
     for (size_t made = 1; made > 0 && wanted > 0;)
@@ -100,17 +111,23 @@ bool forEachPiece (int rate, bool periodic, const std::vector<float>& samples, c
     return true;
 }
 
-float gainAgainstClipping (int rate, bool periodic, const std::vector<float>& samples, std::string& notice)
+float gainAgainstClipping (int rate, bool periodic, const NativeSound& sound, std::string& notice,
+                           const Progress& progress)
 {
     float peak = 0.0f;
 
     if (rate != nativeRate)
     {
-        forEachPiece (rate, periodic, samples,
-                      [&peak] (const float* piece, size_t count)
+        const auto total = (double) std::max<int64_t> (resampledLength (sound.size(), rate), 1);
+        int64_t done = 0;
+        forEachPiece (rate, periodic, sound,
+                      [&] (const float* piece, size_t count)
                       {
                           for (size_t n = 0; n < count; ++n)
                               peak = std::max (peak, std::fabs (piece[n]));
+
+                          if (progress)
+                              progress ((double) (done += (int64_t) count) / total);
 
                           return true;
                       });

@@ -130,7 +130,7 @@ TEST (RecordedScoreFormat, NamesTheLineAndWhatIsWrongWithIt)
         { "1 load-begins x\n", "line 1: load-begins takes no value" },
         { "1 end 2\n", "line 1: end takes no value" },
         { "1 end\n2 end\n", "line 2: a second end" },
-        { "-1 end\n", "line 1: the end \"-1\" is not a time from 0 to 14400 seconds" },
+        { "-1 end\n", "line 1: the end \"-1\" is not a time from 0 to 356400 seconds" },
         { "1 blend\n", "line 1: expected \"<seconds> <control> <value>\"" },
     };
 

@@ -88,10 +88,10 @@ TEST (Score, NamesTheLineAndWhatIsWrongWithIt)
         { "0 gain 1e999\n", "line 1: \"1e999\" is not a number" },
         { "0 gain 0.5x\n", "line 1: \"0.5x\" is not a number" },
         // Times past the longest render, which no frame count holds.
-        { "0 gain 1\n2e15 gain 0\n", "line 2: the time \"2e15\" is past the longest render, 14400 seconds" },
-        { "1e300 gain 0.2\n", "line 1: the time \"1e300\" is past the longest render, 14400 seconds" },
-        { "14400.001 gain 0.2\n",
-          "line 1: the time \"14400.001\" is past the longest render, 14400 seconds" },
+        { "0 gain 1\n2e15 gain 0\n", "line 2: the time \"2e15\" is past the longest render, 356400 seconds" },
+        { "1e300 gain 0.2\n", "line 1: the time \"1e300\" is past the longest render, 356400 seconds" },
+        { "356400.001 gain 0.2\n",
+          "line 1: the time \"356400.001\" is past the longest render, 356400 seconds" },
         // A NUL byte ends no score silently: its line is named, also in a comment.
         { std::string ("0 blend 1\n1 gain\0 0.2\n2 gain 0.1\n", 33),
           "line 2: it holds a NUL byte, which no text has" },
@@ -118,11 +118,11 @@ TEST (Score, NamesTheLineAndWhatIsWrongWithIt)
 TEST (Score, PassesOverAByteOrderMarkAtItsStartAndTakesNumbersTooSmallForADouble)
 {
     const auto score = parseScore ("\xEF\xBB\xBF"
-                                   "0 blend 1e-320\n14400 gain 0.2\n");
+                                   "0 blend 1e-320\n356400 gain 0.2\n");
     ASSERT_EQ (score.error, "");
     ASSERT_EQ (score.moves.size(), 2u);
     EXPECT_EQ (score.moves[0].move.value, 1e-320);
-    EXPECT_EQ (score.moves[1].seconds, 14400.0);
+    EXPECT_EQ (score.moves[1].seconds, 356400.0);
 
     for (const auto& [text, value] : std::vector<std::pair<std::string, double>> {
              { "1e-320", 1e-320 }, { "-4e-324", -4e-324 }, { "1e-400", 0.0 }, { "0.5", 0.5 } })
@@ -141,12 +141,14 @@ TEST (Render, AMoveIsHeardFromTheFirstBufferThatStartsAtOrAfterItsTime)
         { buffer, framesPerBuffer },
         { std::stod ("0.17078052034689793"), framesPerBuffer }, // 1024 / 5996 written in decimal
         { buffer * 1.0001, 2 * framesPerBuffer },
-        { 10.0, 59 * framesPerBuffer }, // frame 59960 lies in buffer 58; buffer 59 starts after it
-        // Past the longest render: the first buffer after it, never a number out of range.
-        { 14400.0, 84319 * framesPerBuffer },
-        { 2e15, 84319 * framesPerBuffer },
-        { 1e300, 84319 * framesPerBuffer },
-        { std::numeric_limits<double>::infinity(), 84319 * framesPerBuffer },
+        { 10.0, 59 * framesPerBuffer },       // frame 59960 lies in buffer 58; buffer 59 starts after it
+        { 14400.0, 84319 * framesPerBuffer }, // 84318.75 buffers
+        // At and past the longest render, 99 hours: the first buffer after it, never a number out
+        // of range.
+        { 356400.0, int64_t { 2086890 } * framesPerBuffer },
+        { 2e15, int64_t { 2086890 } * framesPerBuffer },
+        { 1e300, int64_t { 2086890 } * framesPerBuffer },
+        { std::numeric_limits<double>::infinity(), int64_t { 2086890 } * framesPerBuffer },
     };
 
     for (const auto& [seconds, frame] : cases)

@@ -2,6 +2,7 @@
 // when complete and keeps its permissions and names, a symbolic link's target is written, a FIFO,
 // a device and standard output are written into as streams, and what may not be written is left
 // alone. Each file is read back with libsndfile or compared byte for byte with a plain file.
+#include "engine/EngineConstants.h"
 #include "render/AudioFileOutput.h"
 #include "render/AudioFileWriters.h"
 #include "SoundFileSupport.h"
@@ -19,6 +20,7 @@
 #include <cmath>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 using namespace velmora;
@@ -329,4 +331,84 @@ TEST (WavStreamHeader, ASoundPastWhatAWavCountsGetsAnRf64HeaderThatReadersMeasur
     char byte;
     EXPECT_EQ (read (ends[0], &byte, 1), 0) << "something was sent";
     close (ends[0]);
+}
+
+// A render keeps its sound in a file of its own while it makes it: what is read back, and what is
+// written from it, is what was made, and no name ever leads to that file.
+TEST_F (OutputTest, SoundKeptOnDiskReadsBackAsMadeAndLeavesNoFile)
+{
+    SoundOnDisk kept;
+    ASSERT_EQ (kept.open ({ at ("missing"), folder }), ""); // the first folder that takes it
+
+    // Pieces of odd sizes across the points where the buffered samples go to the file.
+    std::vector<float> made;
+
+    for (size_t piece : { 1000u, 64535u, 1u, 70000u, 1024u })
+    {
+        for (size_t n = 0; n < piece; ++n)
+            made.push_back ((float) std::sin ((double) made.size() * 0.001));
+
+        ASSERT_TRUE (kept.append (made.data() + made.size() - piece, piece));
+    }
+
+    float one = 0.0f;
+    EXPECT_FALSE (kept.read (0, 1, &one)) << "read before the last samples were put in the file";
+    ASSERT_TRUE (kept.finish());
+    EXPECT_EQ (kept.size(), (uint64_t) made.size());
+    EXPECT_TRUE (
+        juce::File (folder)
+            .findChildFiles (juce::File::findFilesAndDirectories, false, "*", juce::File::FollowSymlinks::no)
+            .isEmpty());
+
+    for (const auto& [start, count] : std::vector<std::pair<uint64_t, size_t>> {
+             { 0, made.size() }, { 65535, 2 }, { 136559, 1 }, { made.size() - 1, 1 } })
+    {
+        std::vector<float> back (count);
+        ASSERT_TRUE (kept.read (start, count, back.data())) << start;
+        EXPECT_TRUE (std::equal (back.begin(), back.end(), made.begin() + (ptrdiff_t) start)) << start;
+    }
+
+    EXPECT_FALSE (kept.read (made.size() - 1, 2, &one)) << "read past the end";
+    EXPECT_FALSE (kept.append (&one, 1)) << "appended after finishing";
+
+    SoundOnDisk nowhere;
+    EXPECT_NE (nowhere.open ({ at ("missing"), at ("also-missing") }), "");
+    EXPECT_FALSE (nowhere.append (&one, 1));
+}
+
+// Every output reads the sound in pieces, however it is kept: a file from the sound kept on disk
+// or a loop repeated in memory is byte for byte the one from the samples in one piece, at the
+// native rate and resampled, as a loop and not.
+TEST_F (OutputTest, EveryWayOfKeepingTheSoundWritesTheSameFile)
+{
+    std::vector<float> loop (loopLength);
+
+    for (size_t n = 0; n < loop.size(); ++n)
+        loop[n] = 0.9f * (float) std::sin ((double) n * 0.37) * (float) std::sin ((double) n * 0.0011);
+
+    std::vector<float> threeLoops;
+
+    for (int n = 0; n < 3; ++n)
+        threeLoops.insert (threeLoops.end(), loop.begin(), loop.end());
+
+    SoundOnDisk onDisk;
+    ASSERT_EQ (onDisk.open ({ folder }), "");
+    ASSERT_TRUE (onDisk.append (threeLoops.data(), threeLoops.size()));
+    ASSERT_TRUE (onDisk.finish());
+    const SoundInMemory repeated (loop, 3);
+
+    for (const auto& [format, rate, periodic] :
+         std::vector<std::tuple<FileFormat, int, bool>> { { FileFormat::wav32f, nativeRate, false },
+                                                          { FileFormat::flac24, 48000, false },
+                                                          { FileFormat::wav16, 44100, true } })
+    {
+        const auto name = std::to_string ((int) format) + "-" + std::to_string (rate);
+        ASSERT_EQ (writeAudioFile ({ at ("whole" + name), format, rate, periodic }, threeLoops).error, "");
+        ASSERT_EQ (writeAudioFile ({ at ("disk" + name), format, rate, periodic }, onDisk).error, "");
+        ASSERT_EQ (writeAudioFile ({ at ("repeated" + name), format, rate, periodic }, repeated).error, "");
+        const auto whole = bytesOf (at ("whole" + name));
+        EXPECT_GT (whole.size(), threeLoops.size()) << name;
+        EXPECT_TRUE (whole == bytesOf (at ("disk" + name))) << name;
+        EXPECT_TRUE (whole == bytesOf (at ("repeated" + name))) << name;
+    }
 }

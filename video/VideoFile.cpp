@@ -39,7 +39,7 @@ std::string targetProblem (const render::OutputTarget& target)
 }
 } // namespace
 
-int64_t videoFrameCount (size_t soundFrames, int framesPerSecond)
+int64_t videoFrameCount (uint64_t soundFrames, int framesPerSecond)
 {
     const auto native = (int64_t) sampleRate;
     return std::max<int64_t> (1, ((int64_t) soundFrames * framesPerSecond + native - 1) / native);
@@ -53,7 +53,7 @@ std::string checkVideoWritable (const std::string& path, VideoFormat format)
     return targetProblem (render::OutputTarget (path));
 }
 
-VideoResult writeVideo (const VideoRequest& request, const std::vector<float>& samples,
+VideoResult writeVideo (const VideoRequest& request, const render::NativeSound& sound,
                         const PictureTimeline& timeline)
 {
     VideoResult result;
@@ -68,7 +68,13 @@ VideoResult writeVideo (const VideoRequest& request, const std::vector<float>& s
     if (result.error = drawing.problem(); ! result.error.empty())
         return result;
 
-    const float gain = render::gainAgainstClipping (videoSoundRate, request.periodic, samples, result.notice);
+    // The pass for the sound's peak costs little beside the encoding that follows it.
+    constexpr double peakShare = 0.02;
+    const auto& progress = request.progress;
+    const float gain = render::gainAgainstClipping (
+        videoSoundRate, request.periodic, sound, result.notice,
+        progress ? render::Progress ([&progress] (double done) { progress (peakShare * done); })
+                 : render::Progress());
 
     if (result.error = target.open (false); ! result.error.empty())
         return result;
@@ -79,7 +85,7 @@ VideoResult writeVideo (const VideoRequest& request, const std::vector<float>& s
         return result;
 
     const int fps = settings.framesPerSecond;
-    const int64_t frames = videoFrameCount (samples.size(), fps);
+    const int64_t frames = videoFrameCount (sound.size(), fps);
     const auto& states = timeline.states();
     const std::vector<double> black ((size_t) binCount, 0.0);
     GreyImage image (settings.size.width, settings.size.height);
@@ -108,22 +114,26 @@ VideoResult writeVideo (const VideoRequest& request, const std::vector<float>& s
     };
 
     std::vector<float> scaled;
-    const bool given =
-        render::forEachPiece (videoSoundRate, request.periodic, samples,
-                              [&] (const float* piece, size_t count)
-                              {
-                                  scaled.assign (piece, piece + count);
+    const bool given = render::forEachPiece (
+                           videoSoundRate, request.periodic, sound,
+                           [&] (const float* piece, size_t count)
+                           {
+                               scaled.assign (piece, piece + count);
 
-                                  if (gain != 1.0f)
-                                      for (auto& s : scaled)
-                                          s = std::clamp (s * gain, -1.0f, 1.0f);
+                               if (gain != 1.0f)
+                                   for (auto& s : scaled)
+                                       s = std::clamp (s * gain, -1.0f, 1.0f);
 
-                                  // The frames whose instants the sound has reached,
-                                  // so that the two streams interleave in the file.
-                                  return encoder.addSound (scaled.data(), count) &&
-                                         addFramesBefore (encoder.soundGiven() * fps / videoSoundRate + 1);
-                              }) &&
-        addFramesBefore (frames);
+                               if (progress)
+                                   progress (peakShare + (1.0 - peakShare) * (double) encoder.framesGiven() /
+                                                             (double) frames);
+
+                               // The frames whose instants the sound has reached,
+                               // so that the two streams interleave in the file.
+                               return encoder.addSound (scaled.data(), count) &&
+                                      addFramesBefore (encoder.soundGiven() * fps / videoSoundRate + 1);
+                           }) &&
+                       addFramesBefore (frames);
     const auto problem = encoder.finish();
 
     if (! problem.empty())
@@ -139,16 +149,10 @@ VideoResult writeVideo (const VideoRequest& request, const std::vector<float>& s
 VideoResult exportLoopAsVideo (VideoRequest request, const std::vector<float>& loop, int loopCount,
                                const double* displaySpectrum, const ControlsShown& controls)
 {
-    std::vector<float> samples;
-    samples.reserve (loop.size() * (size_t) std::max (loopCount, 0));
-
-    for (int n = 0; n < loopCount; ++n)
-        samples.insert (samples.end(), loop.begin(), loop.end());
-
     PictureTimeline timeline;
     timeline.setSpectrum (displaySpectrum);
     timeline.record (0, controls);
     request.periodic = true;
-    return writeVideo (request, samples, timeline);
+    return writeVideo (request, render::SoundInMemory (loop, loopCount), timeline);
 }
 } // namespace velmora::video

@@ -3,6 +3,8 @@
 #include "PictureTimeline.h"
 #include "VideoEncoder.h"
 
+#include "render/NativeSound.h"
+
 #include <string>
 #include <vector>
 
@@ -19,6 +21,8 @@ struct VideoRequest
     // The sound is whole repeats of one loop (an export of the playing loop): it is resampled as a
     // loop, as an audio export is.
     bool periodic = false;
+    // Told how much of the writing is done.
+    render::Progress progress = {};
 };
 
 struct VideoResult
@@ -28,12 +32,12 @@ struct VideoResult
 };
 
 // How many frames a video of that much sound has: enough to show each of its instants.
-int64_t videoFrameCount (size_t soundFrames, int framesPerSecond);
+int64_t videoFrameCount (uint64_t soundFrames, int framesPerSecond);
 
 // Whether a video may go to the path, tried before a long render: empty if so, else why not.
 std::string checkVideoWritable (const std::string& path, VideoFormat format);
 
-VideoResult writeVideo (const VideoRequest& request, const std::vector<float>& samples,
+VideoResult writeVideo (const VideoRequest& request, const render::NativeSound& sound,
                         const PictureTimeline& timeline);
 
 // The window's export as a video: the loop that plays now `loopCount` times over, with the view's

@@ -95,8 +95,8 @@ velmora render: --band the lower value must not be above the upper one|render "$
 velmora render: --band must be a whole number from 40 to 2999|render "$data" -o out.wav --band 10 100
 velmora render: --file-number must be a whole number from 1 to 5|render "$data" -o out.wav --file-number 6
 velmora render: --peak-width must be a number from 0.01 to 1|render "$data" -o out.wav --peak-width 0
-velmora render: --seconds must be above 0 and at most 14400|render "$data" -o out.wav --seconds 0
-velmora render: --loops must be a whole number from 1 to 4800|render "$data" -o out.wav --loops 1.5
+velmora render: --seconds must be above 0 and at most 356400|render "$data" -o out.wav --seconds 0
+velmora render: --loops must be a whole number from 1 to 118800|render "$data" -o out.wav --loops 1.5
 velmora render: give --seconds or --loops, not both|render "$data" -o out.wav --seconds 1 --loops 1
 velmora render: --rate must be 5996 (the native rate) or a whole number from 8000 to 192000|render "$data" -o out.wav --rate 1000
 velmora render: --format: "mp3" is none of wav16, wav24, wav32f, flac, flac16, mp4, mkv|render "$data" -o out.wav --format mp3
@@ -113,7 +113,7 @@ velmora render: unknown option "--loud" (see velmora render --help)|render "$dat
 velmora render: cannot read the score "missing.txt": there is no such file|render "$data" -o out.wav --score missing.txt
 velmora render: cannot read the score "": there is no such file|render "$data" -o out.wav --score ''
 velmora render: cannot read the score "a-folder": it is a folder|render "$data" -o out.wav --score a-folder
-velmora render: score "far.txt" line 2: the time "2e15" is past the longest render, 14400 seconds|render "$data" -o out.wav --score far.txt
+velmora render: score "far.txt" line 2: the time "2e15" is past the longest render, 356400 seconds|render "$data" -o out.wav --score far.txt
 velmora render: score "nul.txt" line 2: it holds a NUL byte, which no text has|render "$data" -o out.wav --score nul.txt
 velmora render: score "/dev/zero" line 1: it holds a NUL byte, which no text has|render "$data" -o out.wav --score /dev/zero
 velmora render: score "token.txt" line 1: "77777777777777777777777777777777..." is not a number|render "$data" -o out.wav --score token.txt
@@ -132,17 +132,20 @@ CASES
 echo "every mistake: one line, exit status 2, no file"
 
 # A full file system: the render fails cleanly, and neither the file nor a temporary one is left.
+# In 64 KiB the sound kept while it is made (288 KiB) finds no room already; in 400 KiB it does,
+# and the file (576 KiB) does not.
 if unshare -m true 2>/dev/null; then
     mkdir full
-    for name in out.wav out.flac out.mp4 out.mkv; do
+    for case in 64k:out.wav 64k:out.flac 64k:out.mp4 64k:out.mkv 400k:out.wav; do
+        size=${case%%:*} name=${case#*:}
         CODE=0
-        unshare -m bash -c 'mount -t tmpfs -o size=64k tmpfs full && "$0" render "$1" -o "full/$2" --loops 4 -q; code=$?; ls -A full >left.txt; exit $code' \
-            "$velmora" "$data" "$name" >out.txt 2>err.txt || CODE=$?
+        unshare -m bash -c 'mount -t tmpfs -o size=$3 tmpfs full && "$0" render "$1" -o "full/$2" --loops 4 -q; code=$?; ls -A full >left.txt; exit $code' \
+            "$velmora" "$data" "$name" "$size" >out.txt 2>err.txt || CODE=$?
         [ "$CODE" -eq 2 ] || { cat err.txt; fail "a render into a full file system: exit status $CODE"; }
         [ "$(cat err.txt)" = "velmora render: cannot write \"full/$name\": the disk is full" ] ||
             { cat err.txt; fail "no clear line for a full disk"; }
         [ ! -s left.txt ] || fail "a full disk kept $(cat left.txt)"
-        echo "full file system: $(cat err.txt)"
+        echo "full file system of $size: $(cat err.txt)"
     done
 else
     echo "SKIPPED: the full file system (no mount namespace here)"

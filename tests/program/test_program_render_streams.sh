@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # The render's output and score as scripts and pipelines meet them: standard output, a FIFO, a
 # device, links and read-only files as the output; standard input, `<(...)`, a FIFO and files with
-# a byte order mark as the score; and a render ended by SIGINT, SIGTERM or SIGHUP while it writes,
-# which must leave nothing behind. Needs neither a display nor a sound device.
+# a byte order mark as the score; a long render's progress on a terminal; and a render ended by
+# SIGINT, SIGTERM or SIGHUP while it writes, which must leave nothing behind. Needs neither a display nor a sound device.
 set -euo pipefail
 velmora=$1
 samples=$2
 data=$3
+slow_reader=$(dirname "$0")/../tools/slow_reader.py
 source "$(dirname "$0")/lib.sh"
 use_scratch_folder
 cd "$work"
@@ -78,6 +79,28 @@ render -q -o late.wav --seconds 10 --score late.txt 2>late-err.txt
 [ "$(cat late-err.txt)" = "velmora render: 999999 of the score's moves, on lines 2 to 1000000, come after the render's end; they are not heard" ] ||
     fail "late moves: $(head -c 300 late-err.txt)"
 echo "late moves: $(cat late-err.txt)"
+
+# --- a long render's progress: on a terminal only, never with -q, and gone when it ends. The
+# output is a FIFO read slowly, so that the render lasts long enough to tell of itself.
+render -q -o minute.wav --seconds 60 --format wav16
+rm -f fifo && mkfifo fifo
+for run in "--terminal" "--terminal -q" "--file"; do
+    read -r mode quiet <<<"$run"
+    "$slow_reader" "$mode" fifo slow.wav said.txt -- \
+        "$velmora" render "$data" -o fifo --seconds 60 --format wav16 ${quiet:+"$quiet"} >/dev/null ||
+        fail "$run: the render ended with $?: $(cat said.txt)"
+    cmp -s minute.wav slow.wav || fail "$run: the slowly read FIFO did not get the file's bytes"
+    progress=$(tr '\r' '\n' <said.txt | grep -c '^velmora render: [0-9]*% done, about [0-9]* [a-z]* *[0-9]* *[a-z]* *left'"$(printf '\033')"'\[K$' || true)
+    if [ "$run" = --terminal ]; then
+        [ "$progress" -ge 1 ] || fail "no progress on a terminal: $(od -c said.txt | head -20)"
+        [ "$(tail -c 4 said.txt | od -An -c | tr -d ' ')" = '\r033[K' ] ||
+            fail "the progress line was not taken away at the end: $(od -c said.txt | tail -5)"
+        echo "on a terminal: $progress progress lines, the last taken away"
+    else
+        [ ! -s said.txt ] || fail "$run: standard error holds $(od -c said.txt | head -5)"
+        echo "$run: nothing on standard error"
+    fi
+done
 
 # --- interrupted while the file is written: nothing is left, and the signal ends the render
 mkdir interrupted
