@@ -22,8 +22,9 @@ void BM_renderMemory (benchmark::State& state)
     const bool resampled = state.range (1) != 0;
     const juce::TemporaryFile file (resampled ? ".flac" : ".wav");
     const auto output = file.getFile().getFullPathName().toStdString();
-    std::vector<std::string> words { VELMORA_PROGRAM, "render", VELMORA_EXAMPLES_DIR "/cmb-tt", "-q",
-                                     "--seconds",     seconds,  "-o",                           output };
+    std::vector<std::string> words {
+        VELMORA_PROGRAM, "render", VELMORA_EXAMPLES_DIR "/cmb-tt", "-q", "--seconds", seconds, "-o", output
+    };
 
     if (resampled)
         words.insert (words.end(), { "--rate", "48000" });

@@ -18,7 +18,10 @@ ProgressLine::ProgressLine (bool wanted, std::FILE* where)
 {
 }
 
-ProgressLine::~ProgressLine() { clear(); }
+ProgressLine::~ProgressLine()
+{
+    clear();
+}
 
 void ProgressLine::show (double done)
 {
@@ -36,7 +39,8 @@ void ProgressLine::show (double done)
     const auto left = done > 0.0 ? ", " + timeLeft (elapsed * (1.0 - done) / done) : std::string();
 
     // Back to the line's start, and the rest of the old line erased.
-    std::fprintf (terminal, "\rvelmora render: %d%% done%s\033[K", (int) std::floor (done * 100.0), left.c_str());
+    std::fprintf (terminal, "\rvelmora render: %d%% done%s\033[K", (int) std::floor (done * 100.0),
+                  left.c_str());
     std::fflush (terminal);
     visible = true;
 }

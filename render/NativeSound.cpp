@@ -40,7 +40,10 @@ SoundInMemory::SoundInMemory (const std::vector<float>& samples, int repeats)
 {
 }
 
-uint64_t SoundInMemory::size() const { return (uint64_t) samples.size() * (uint64_t) repeats; }
+uint64_t SoundInMemory::size() const
+{
+    return (uint64_t) samples.size() * (uint64_t) repeats;
+}
 
 bool SoundInMemory::read (uint64_t start, size_t count, float* into) const
 {
@@ -102,8 +105,8 @@ bool SoundOnDisk::append (const float* samples, size_t count)
 
 bool SoundOnDisk::flush()
 {
-    if (! writeAll (descriptor, reinterpret_cast<const char*> (pending.data()), pending.size() * sizeof (float),
-                    why))
+    if (! writeAll (descriptor, reinterpret_cast<const char*> (pending.data()),
+                    pending.size() * sizeof (float), why))
         return false;
 
     kept += pending.size();
@@ -120,7 +123,10 @@ bool SoundOnDisk::finish()
     return true;
 }
 
-uint64_t SoundOnDisk::size() const { return kept + pending.size(); }
+uint64_t SoundOnDisk::size() const
+{
+    return kept + pending.size();
+}
 
 bool SoundOnDisk::read (uint64_t start, size_t count, float* into) const
 {
@@ -154,7 +160,9 @@ std::vector<std::string> foldersForSound (const std::string& outputPath)
     if (outputPath != "-")
     {
         const auto slash = outputPath.rfind ('/');
-        folders.push_back (slash == std::string::npos ? "." : slash == 0 ? "/" : outputPath.substr (0, slash));
+        folders.push_back (slash == std::string::npos ? "."
+                           : slash == 0               ? "/"
+                                                      : outputPath.substr (0, slash));
     }
 
     if (const char* temporary = std::getenv ("TMPDIR"); temporary != nullptr && *temporary != '\0')

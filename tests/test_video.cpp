@@ -1,8 +1,9 @@
 // A render written as a video, made by the real program and read back with FFmpeg's demuxers and
 // decoders, as a player reads it: the streams, size, rate and duration asked for; the MKV's sound
-// sample for sample the WAV render's at 48 kHz, the MP4's close to it; and the MKV's frames the
-// spectrum picture of the engine's state at each frame's instant, the frame after a move too; and
-// the window's export of the playing loop as a video.
+// sample for sample the WAV render's at 48 kHz, the MP4's close to it; the MKV's frames the
+// spectrum picture of the engine's state at each frame's instant, the frame after a move and the
+// black picture before a load's sound arrives too; and the window's export of the playing loop as
+// a video.
 #include "SoundFileSupport.h"
 #include "VideoFileSupport.h"
 
@@ -314,6 +315,51 @@ TEST_F (VideoRenderTest, FramesShowTheViewsPictureOfTheirInstantFromTheFrameAfte
         // The other state's picture is told apart: the comparison does see a wrong picture.
         const auto other = compare (frame, e.notShown.data(), plot);
         EXPECT_GT (other.strayPixels + other.missingColumns, 100);
+    }
+}
+
+// A recording begun before any load renders from there: the picture stays black, as the window's
+// view is, until the load's sound arrives. The load at 1 s is heard from the buffer at 6144 / 5996
+// = 1.025 s, so at 10 frames a second frame 10 is black and frame 11 shows the loaded picture.
+TEST_F (VideoRenderTest, ThePictureIsBlackUntilTheSoundOfTheFirstLoadArrives)
+{
+    ASSERT_TRUE (juce::File (at ("late-load.score")).replaceWithText ("start position 0\n1 load\n"));
+    ASSERT_EQ (render ("-o '" + at ("late-load.mkv") + "' --score '" + at ("late-load.score") +
+                       "' --seconds 2 --size 640x360 --fps 10"),
+               0)
+        << errors();
+    const auto media = readMediaFile (at ("late-load.mkv"), true);
+    ASSERT_TRUE (media.error.empty()) << media.error;
+    ASSERT_EQ (media.pictures.size(), 20u);
+
+    const session::EngineInUse engine;
+    HeightsKept kept;
+    spectrumView = &kept;
+    session::Controls controls;
+    ASSERT_GT (controls.load (examples), 0);
+    spectrumView = nullptr;
+
+    const auto plot = video::layoutFor (640, 360).plot;
+    const auto litInPlot = [&plot] (const DecodedPicture& frame)
+    {
+        int lit = 0;
+
+        for (int row = plot.y; row < plot.y + plot.height; ++row)
+            for (int column = plot.x; column < plot.x + plot.width; ++column)
+                lit += frame.at (column, row) > 127 ? 1 : 0;
+
+        return lit;
+    };
+
+    for (const size_t black : { 0u, 5u, 10u })
+        EXPECT_EQ (litInPlot (media.pictures[black]), 0) << "frame " << black;
+
+    for (const size_t loaded : { 11u, 19u })
+    {
+        const auto match = compare (media.pictures[loaded], kept.heights.data(), plot);
+        EXPECT_EQ (match.strayPixels, 0) << "frame " << loaded;
+        EXPECT_EQ (match.missingColumns, 0) << "frame " << loaded;
+        EXPECT_GT (litInPlot (media.pictures[loaded]), 100) << "frame " << loaded;
     }
 }
 } // namespace
