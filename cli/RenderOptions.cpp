@@ -220,7 +220,7 @@ RenderOptions parseRenderOptions (const std::vector<std::string>& words)
     // CLI11 takes its words last first.
     auto reversed = withEmptyValuesApart (words);
     std::reverse (reversed.begin(), reversed.end());
-    std::optional<std::string> lacksValue;
+    std::optional<std::string> lacksValue, otherwise;
 
     try
     {
@@ -231,6 +231,11 @@ RenderOptions parseRenderOptions (const std::vector<std::string>& words)
         // Only the words' end leaves an option short of its values: "--band: 2 required missing".
         const std::string text = mismatch.what();
         lacksValue = text.substr (0, text.find (':'));
+    }
+    catch (const CLI::ParseError& error)
+    {
+        // None that these options can raise; should one come, it is still a line, not a crash.
+        otherwise = error.what();
     }
 
     if (help->count() > 0)
@@ -248,11 +253,16 @@ RenderOptions parseRenderOptions (const std::vector<std::string>& words)
         throw firstRefusal->first;
 
     if (unknown != rest.end())
-        throw Refusal { "unknown option " + quotedWord (unknown->substr (0, unknown->find ('='))) +
+        throw Refusal { "unknown option " +
+                        quotedWord (unknown->rfind ("--", 0) == 0 ? unknown->substr (0, unknown->find ('='))
+                                                                  : *unknown) +
                         " (see velmora render --help)" };
 
     if (lacksValue)
         throw Refusal { *lacksValue + " needs a value" };
+
+    if (otherwise)
+        throw Refusal { *otherwise };
 
     if (rest.empty())
         throw Refusal { "no data folder given (see velmora render --help)" };
