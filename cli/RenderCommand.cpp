@@ -217,15 +217,17 @@ int run (const RenderOptions& options)
 
 int runRenderCommand (const std::vector<std::string>& args)
 {
-    if (asksForHelp (args))
-    {
-        std::fputs (renderHelp().c_str(), stdout);
-        return 0;
-    }
-
     try
     {
-        return run (parseRenderOptions (args));
+        const auto options = parseRenderOptions (args);
+
+        if (options.helpAsked)
+        {
+            std::fputs (renderHelp().c_str(), stdout);
+            return 0;
+        }
+
+        return run (options);
     }
     catch (const Refusal& refusal)
     {

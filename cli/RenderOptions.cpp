@@ -4,6 +4,9 @@
 #include "render/Renderer.h"
 #include "video/VideoEncoder.h"
 
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
 #include <cmath>
 
 namespace velmora::cli
@@ -13,57 +16,35 @@ namespace
 using render::longestRenderSeconds;
 using render::quotedWord;
 
-// The options that take values, and how many: a word after one of them is its value, even one
-// that reads like an option.
-const std::pair<const char*, int> optionsWithValues[] = {
-    { "-o", 1 },      { "--output", 1 }, { "--seconds", 1 },    { "--loops", 1 }, { "--file-number", 1 },
-    { "--blend", 1 }, { "--band", 2 },   { "--peak-width", 1 }, { "--gain", 1 },  { "--master", 1 },
-    { "--score", 1 }, { "--format", 1 }, { "--rate", 1 },       { "--size", 1 },  { "--fps", 1 },
-};
-
-class Arguments
+// A file name: "-" is standard input or output, but another word that starts with "-" is an
+// option forgotten its value, which a file of that name would hide.
+const std::string& nameOf (const std::string& option, const std::string& name)
 {
-public:
-    explicit Arguments (const std::vector<std::string>& words) : words (words) {}
+    if (name.size() > 1 && name[0] == '-')
+        throw Refusal { option + " needs a value, not the option " + quotedWord (name) +
+                        " (a file of that name is ./" + name.substr (0, 64) + ")" };
 
-    bool done() const { return next >= words.size(); }
-    const std::string& take() { return words[next++]; }
+    return name;
+}
 
-    const std::string& valueOf (const std::string& option)
-    {
-        if (done())
-            throw Refusal { option + " needs a value" };
+double numberOf (const std::string& option, const std::string& text)
+{
+    if (const auto value = render::parseNumber (text))
+        return *value;
 
-        return take();
-    }
+    throw Refusal { option + ": " + quotedWord (text) + " is not a number" };
+}
 
-    // A file name: "-" is standard input or output, but another word that starts with "-" is
-    // an option forgotten its value, which a file of that name would hide.
-    const std::string& nameOf (const std::string& option)
-    {
-        const auto& name = valueOf (option);
+double wholeNumberOf (const std::string& option, const std::string& text, double least, double most)
+{
+    const double n = numberOf (option, text);
 
-        if (name.size() > 1 && name[0] == '-')
-            throw Refusal { option + " needs a value, not the option " + quotedWord (name) +
-                            " (a file of that name is ./" + name.substr (0, 64) + ")" };
+    if (! (n >= least && n <= most && n == std::floor (n)))
+        throw Refusal { option + " must be a whole number from " + std::to_string ((int) least) + " to " +
+                        std::to_string ((int) most) };
 
-        return name;
-    }
-
-    double numberOf (const std::string& option)
-    {
-        const auto& text = valueOf (option);
-
-        if (const auto value = render::parseNumber (text))
-            return *value;
-
-        throw Refusal { option + ": " + quotedWord (text) + " is not a number" };
-    }
-
-private:
-    const std::vector<std::string>& words;
-    size_t next = 0;
-};
+    return n;
+}
 
 // Whether the output is a video, from --format or else the file name, and the options that
 // belong to one kind of output only.
@@ -94,138 +75,201 @@ void checkKindOfOutput (RenderOptions& options)
     }
 }
 
+// CLI11 takes "--option=" for "--option" alone, which would take the next word for its value;
+// given so, the value is the empty word.
+std::vector<std::string> withEmptyValuesApart (const std::vector<std::string>& words)
+{
+    std::vector<std::string> apart;
+
+    for (const auto& word : words)
+    {
+        if (word.rfind ("--", 0) == 0 && word.find ('=') == word.size() - 1)
+            apart.insert (apart.end(), { word.substr (0, word.size() - 1), "" });
+        else
+            apart.push_back (word);
+    }
+
+    return apart;
+}
 } // namespace
 
-RenderOptions parseRenderOptions (const std::vector<std::string>& given)
+RenderOptions parseRenderOptions (const std::vector<std::string>& words)
 {
-    // "--option=value" is the same as "--option value".
-    std::vector<std::string> words;
-
-    for (const auto& word : given)
-    {
-        const auto equals = word.find ('=');
-
-        if (word.rfind ("--", 0) == 0 && equals != std::string::npos)
-        {
-            words.push_back (word.substr (0, equals));
-            words.push_back (word.substr (equals + 1));
-        }
-        else
-        {
-            words.push_back (word);
-        }
-    }
-
     RenderOptions options;
-    Arguments args (words);
     std::optional<render::Move> fileNumber, blend, band, peakWidth, gain;
-    std::vector<std::string> positional;
+    // The first value refused, and how many words no option had taken before it.
+    std::optional<std::pair<Refusal, size_t>> firstRefusal;
 
-    const auto controlMove = [&] (const std::string& option, render::MoveKind kind)
+    // Each option is one CLI11 option of its own name, so that a message names the word given
+    // ("-o" or "--output"); its values are read as the option is met, so that the first mistake
+    // in the words is the one told, but only once the words are all read: "--help" anywhere
+    // outside an option's values asks for the help whatever else is wrong.
+    CLI::App app;
+    app.set_help_flag();
+    app.allow_extras();
+
+    const auto option = [&] (const std::string& name, int values, auto read)
     {
-        render::Move move { kind, args.numberOf (option) };
+        app.add_option (name,
+                        [&app, &firstRefusal, name, read] (const CLI::results_t& given)
+                        {
+                            try
+                            {
+                                read (name, given);
+                            }
+                            catch (const Refusal& refusal)
+                            {
+                                if (! firstRefusal)
+                                    firstRefusal.emplace (refusal, app.remaining().size());
+                            }
 
-        if (kind == render::MoveKind::band)
-            move.upperValue = args.numberOf (option);
-
-        if (const auto problem = render::checkMove (move); ! problem.empty())
-            throw Refusal { option + " " + problem };
-
-        return move;
+                            return true;
+                        })
+            ->type_size (values)
+            ->trigger_on_parse();
     };
 
-    while (! args.done())
+    const auto control =
+        [&] (const std::string& name, render::MoveKind kind, std::optional<render::Move>& move)
     {
-        const auto& word = args.take();
+        option (name, kind == render::MoveKind::band ? 2 : 1,
+                [kind, &move] (const std::string& name, const CLI::results_t& given)
+                {
+                    render::Move made { kind, numberOf (name, given[0]) };
 
-        if (word == "-o" || word == "--output")
-            options.output = args.nameOf (word);
-        else if (word == "--seconds")
-        {
-            const double s = args.numberOf (word);
+                    if (kind == render::MoveKind::band)
+                        made.upperValue = numberOf (name, given[1]);
 
-            if (! (s > 0.0 && s <= longestRenderSeconds))
-                throw Refusal { "--seconds must be above 0 and at most " +
-                                std::to_string ((int) longestRenderSeconds) };
+                    if (const auto problem = render::checkMove (made); ! problem.empty())
+                        throw Refusal { name + " " + problem };
 
-            options.seconds = s;
-        }
-        else if (word == "--loops")
-        {
-            const double n = args.numberOf (word);
-            const double most = std::floor (longestRenderSeconds * sampleRate / loopLength);
+                    move = made;
+                });
+    };
 
-            if (! (n >= 1.0 && n <= most && n == std::floor (n)))
-                throw Refusal { "--loops must be a whole number from 1 to " + std::to_string ((int) most) };
+    for (const auto* name : { "-o", "--output" })
+        option (name, 1,
+                [&] (const std::string& name, const CLI::results_t& given)
+                { options.output = nameOf (name, given[0]); });
 
-            options.loops = (int) n;
-        }
-        else if (word == "--file-number")
-            fileNumber = controlMove (word, render::MoveKind::fileNumber);
-        else if (word == "--blend")
-            blend = controlMove (word, render::MoveKind::blend);
-        else if (word == "--band")
-            band = controlMove (word, render::MoveKind::band);
-        else if (word == "--peak-width")
-            peakWidth = controlMove (word, render::MoveKind::peakWidth);
-        else if (word == "--master" || word == "--gain")
-            gain = controlMove (word, render::MoveKind::gain);
-        else if (word == "--score")
-            options.scoreFile = args.nameOf (word);
-        else if (word == "--format")
-        {
-            const auto& name = args.valueOf (word);
-            options.format = render::fileFormatFromName (name);
-            options.videoFormat = video::videoFormatFromName (name);
+    option ("--seconds", 1,
+            [&] (const std::string& name, const CLI::results_t& given)
+            {
+                const double s = numberOf (name, given[0]);
 
-            if (! options.format && ! options.videoFormat)
-                throw Refusal { "--format: " + quotedWord (name) +
-                                " is none of wav16, wav24, wav32f, flac, flac16, mp4, mkv" };
-        }
-        else if (word == "--rate")
-        {
-            const double hz = args.numberOf (word);
+                if (! (s > 0.0 && s <= longestRenderSeconds))
+                    throw Refusal { "--seconds must be above 0 and at most " +
+                                    std::to_string ((int) longestRenderSeconds) };
 
-            if (! (hz == render::nativeRate || (hz >= 8000.0 && hz <= 192000.0 && hz == std::floor (hz))))
-                throw Refusal {
-                    "--rate must be 5996 (the native rate) or a whole number from 8000 to 192000"
-                };
+                options.seconds = s;
+            });
+    option ("--loops", 1,
+            [&] (const std::string& name, const CLI::results_t& given)
+            {
+                options.loops = (int) wholeNumberOf (
+                    name, given[0], 1.0, std::floor (longestRenderSeconds * sampleRate / loopLength));
+            });
+    control ("--file-number", render::MoveKind::fileNumber, fileNumber);
+    control ("--blend", render::MoveKind::blend, blend);
+    control ("--band", render::MoveKind::band, band);
+    control ("--peak-width", render::MoveKind::peakWidth, peakWidth);
+    control ("--master", render::MoveKind::gain, gain);
+    control ("--gain", render::MoveKind::gain, gain);
+    option ("--score", 1,
+            [&] (const std::string& name, const CLI::results_t& given)
+            { options.scoreFile = nameOf (name, given[0]); });
+    option ("--format", 1,
+            [&] (const std::string&, const CLI::results_t& given)
+            {
+                options.format = render::fileFormatFromName (given[0]);
+                options.videoFormat = video::videoFormatFromName (given[0]);
 
-            options.rate = (int) hz;
-        }
-        else if (word == "--size")
-        {
-            const auto& text = args.valueOf (word);
+                if (! options.format && ! options.videoFormat)
+                    throw Refusal { "--format: " + quotedWord (given[0]) +
+                                    " is none of wav16, wav24, wav32f, flac, flac16, mp4, mkv" };
+            });
+    option ("--rate", 1,
+            [&] (const std::string& name, const CLI::results_t& given)
+            {
+                const double hz = numberOf (name, given[0]);
 
-            if (options.size = video::parseVideoSize (text); ! options.size)
-                throw Refusal { "--size: " + quotedWord (text) + " is not " + video::videoSizeRule() };
-        }
-        else if (word == "--fps")
-        {
-            const double fps = args.numberOf (word);
+                if (! (hz == render::nativeRate || (hz >= 8000.0 && hz <= 192000.0 && hz == std::floor (hz))))
+                    throw Refusal {
+                        "--rate must be 5996 (the native rate) or a whole number from 8000 to 192000"
+                    };
 
-            if (! (fps >= video::fewestFramesPerSecond && fps <= video::mostFramesPerSecond &&
-                   fps == std::floor (fps)))
-                throw Refusal { "--fps must be a whole number from " +
-                                std::to_string (video::fewestFramesPerSecond) + " to " +
-                                std::to_string (video::mostFramesPerSecond) };
+                options.rate = (int) hz;
+            });
+    option ("--size", 1,
+            [&] (const std::string&, const CLI::results_t& given)
+            {
+                if (options.size = video::parseVideoSize (given[0]); ! options.size)
+                    throw Refusal { "--size: " + quotedWord (given[0]) + " is not " +
+                                    video::videoSizeRule() };
+            });
+    option ("--fps", 1,
+            [&] (const std::string& name, const CLI::results_t& given)
+            {
+                options.framesPerSecond = (int) wholeNumberOf (name, given[0], video::fewestFramesPerSecond,
+                                                               video::mostFramesPerSecond);
+            });
 
-            options.framesPerSecond = (int) fps;
-        }
-        else if (word == "--quiet" || word == "-q")
-            options.quiet = true;
-        else if (word.size() > 1 && word[0] == '-')
-            throw Refusal { "unknown option " + quotedWord (word) + " (see velmora render --help)" };
-        else
-            positional.push_back (word);
+    const auto* quiet = app.add_flag ("-q,--quiet");
+    const auto* help = app.add_flag ("-h,--help");
+
+    // CLI11 takes its words last first.
+    auto reversed = withEmptyValuesApart (words);
+    std::reverse (reversed.begin(), reversed.end());
+    std::optional<std::string> lacksValue, otherwise;
+
+    try
+    {
+        app.parse (reversed);
+    }
+    catch (const CLI::ArgumentMismatch& mismatch)
+    {
+        // Only the words' end leaves an option short of its values: "--band: 2 required missing".
+        const std::string text = mismatch.what();
+        lacksValue = text.substr (0, text.find (':'));
+    }
+    catch (const CLI::ParseError& error)
+    {
+        // None that these options can raise; should one come, it is still a line, not a crash.
+        otherwise = error.what();
     }
 
-    if (positional.empty())
+    if (help->count() > 0)
+    {
+        options.helpAsked = true;
+        return options;
+    }
+
+    // What no option took: the data folder, and words that look like options but are none.
+    const auto rest = app.remaining();
+    const auto unknown = std::find_if (
+        rest.begin(), rest.end(), [] (const std::string& word) { return word.size() > 1 && word[0] == '-'; });
+
+    if (firstRefusal && firstRefusal->second <= (size_t) (unknown - rest.begin()))
+        throw firstRefusal->first;
+
+    if (unknown != rest.end())
+        throw Refusal { "unknown option " +
+                        quotedWord (unknown->rfind ("--", 0) == 0 ? unknown->substr (0, unknown->find ('='))
+                                                                  : *unknown) +
+                        " (see velmora render --help)" };
+
+    if (lacksValue)
+        throw Refusal { *lacksValue + " needs a value" };
+
+    if (otherwise)
+        throw Refusal { *otherwise };
+
+    if (rest.empty())
         throw Refusal { "no data folder given (see velmora render --help)" };
 
-    if (positional.size() > 1)
-        throw Refusal { "one data folder, not " + std::to_string (positional.size()) + ": " +
-                        quotedWord (positional[1]) + " is one too many" };
+    if (rest.size() > 1)
+        throw Refusal { "one data folder, not " + std::to_string (rest.size()) + ": " + quotedWord (rest[1]) +
+                        " is one too many" };
 
     if (! options.output)
         throw Refusal { "no output file: give -o OUT" };
@@ -233,7 +277,8 @@ RenderOptions parseRenderOptions (const std::vector<std::string>& given)
     if (options.seconds && options.loops)
         throw Refusal { "give --seconds or --loops, not both" };
 
-    options.folder = positional.front();
+    options.folder = rest.front();
+    options.quiet = quiet->count() > 0;
     checkKindOfOutput (options);
 
     // The order in which the options' moves are made after the load.
@@ -242,28 +287,6 @@ RenderOptions parseRenderOptions (const std::vector<std::string>& given)
             options.moves.push_back (*move);
 
     return options;
-}
-
-bool asksForHelp (const std::vector<std::string>& args)
-{
-    for (size_t n = 0; n < args.size(); ++n)
-    {
-        if (args[n] == "-h" || args[n] == "--help")
-        {
-            return true;
-        }
-
-        for (const auto& [option, values] : optionsWithValues)
-        {
-            if (args[n] == option)
-            {
-                n += (size_t) values;
-                break;
-            }
-        }
-    }
-
-    return false;
 }
 
 std::string renderHelp()

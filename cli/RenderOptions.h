@@ -25,6 +25,7 @@ struct RenderOptions
     std::optional<int> framesPerSecond;
     std::optional<int> rate;
     bool quiet = false;
+    bool helpAsked = false; // "-h" or "--help" anywhere but as an option's value ("-o --help")
 };
 
 // Thrown for a command line that cannot be followed; its text is the line for standard error.
@@ -33,11 +34,9 @@ struct Refusal
     std::string text;
 };
 
-// The options the words ask for; throws a Refusal for words that cannot be followed.
+// The options the words ask for; throws a Refusal for words that cannot be followed, naming the
+// first mistake in their order, unless they ask for the help.
 RenderOptions parseRenderOptions (const std::vector<std::string>& words);
-
-// Whether the words ask for the help, anywhere but as an option's value ("-o --help").
-bool asksForHelp (const std::vector<std::string>& words);
 
 // The text of "velmora render --help".
 std::string renderHelp();

@@ -3,7 +3,7 @@
 # another folder used without a link to it, an arrow that should not exist, fails that link.
 file(WRITE ${CMAKE_BINARY_DIR}/link_check_main.cpp "int main() { return 0; }\n")
 
-foreach(library velmora_engine velmora_data velmora_session velmora_render velmora_picture velmora_video velmora_cli velmora_audio velmora_osc velmora_view velmora_panel velmora_accessibility velmora_app)
+foreach(library velmora_engine velmora_data velmora_session velmora_render velmora_record velmora_picture velmora_video velmora_cli velmora_audio velmora_osc velmora_view velmora_panel velmora_accessibility velmora_app)
     add_executable(${library}_link_check ${CMAKE_BINARY_DIR}/link_check_main.cpp)
     target_link_libraries(${library}_link_check PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${library}>")
 endforeach()

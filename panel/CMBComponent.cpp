@@ -120,7 +120,7 @@ CMBComponent::CMBComponent()
     exportAndRecord->folderNameNow = [this] { return loadedFolderName; };
     exportAndRecord->sliderValues = [this]
     {
-        return render::SliderValues { masterSlider->getValue(),     blendSlider->getValue(),
+        return record::SliderValues { masterSlider->getValue(),     blendSlider->getValue(),
                                       fileNumberSlider->getValue(), bandSlider->getMinValue(),
                                       bandSlider->getMaxValue(),    peakWidthSlider->getValue() };
     };

@@ -64,7 +64,7 @@ void ExportAndRecord::exportPlayingLoop()
     // What plays and shows at this moment is exported, whatever moves while the questions are open.
     const auto loop = render::playingLoop();
     const std::vector<double> spectrum (displaySpectrum, displaySpectrum + binCount);
-    const auto sliders = sliderValues != nullptr ? sliderValues() : render::SliderValues {};
+    const auto sliders = sliderValues != nullptr ? sliderValues() : record::SliderValues {};
     const video::ControlsShown controls { sliders.fileNumber, sliders.blend,     sliders.bandLow,
                                           sliders.bandHigh,   sliders.peakWidth, sliders.master };
     const auto folderName = folderNameNow != nullptr ? folderNameNow() : std::string();
@@ -176,7 +176,7 @@ void ExportAndRecord::startRecording()
         problem = render::makeFolder (fromUTF8 (path).upToLastOccurrenceOf ("/", false, false).toStdString());
 
     if (problem.empty())
-        problem = recording.start (path, sliderValues ? sliderValues() : render::SliderValues {});
+        problem = recording.start (path, sliderValues ? sliderValues() : record::SliderValues {});
 
     if (! problem.empty())
     {

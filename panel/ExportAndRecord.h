@@ -1,7 +1,7 @@
 #pragma once
 
 #include "WindowTitle.h"
-#include "render/Recording.h"
+#include "record/Recording.h"
 #include "video/PictureTimeline.h"
 #include "video/VideoFormat.h"
 
@@ -46,7 +46,7 @@ public:
 
     // The sliders as they stand, which a recording's score starts from and a video's caption tells;
     // the panel sets it.
-    std::function<render::SliderValues()> sliderValues;
+    std::function<record::SliderValues()> sliderValues;
 
     // What the export writes once its questions are answered: `loop` (taken when it was asked
     // for) `loopCount` times over at `rate`, into `file`. Returns why not, or empty.
@@ -65,7 +65,7 @@ private:
     juce::Component& view;
     juce::ApplicationCommandManager& commands;
     WindowTitle& title;
-    render::Recording recording;
+    record::Recording recording;
 
     void mouseDown (const juce::MouseEvent& event) override;
     void startRecording();

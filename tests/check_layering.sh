@@ -11,19 +11,21 @@ declare -A allowed=(
     [data]="engine"
     [session]="data engine"
     [render]="session data engine"
+    # The recording reads the tap the audio callback fills, which stays in engine/ for that.
+    [record]="render session data engine"
     [picture]="engine/EngineConstants.h"
     [video]="picture render session data engine"
     [cli]="video render session engine/EngineConstants.h"
     [audio]="engine"
     [osc]=""
     [view]="engine/SpectrumDisplay.h engine/EngineConstants.h picture"
-    [panel]="engine data session render video audio osc view"
+    [panel]="engine data session render record video audio osc view"
     [accessibility]=""
     # The process entry sets the sound libraries' environment before any thread starts.
     [app]="panel cli accessibility audio/LibraryMessages.h"
 )
 # Folders that must build without JUCE's GUI modules (anything a command line needs).
-no_gui="engine data session render picture video cli audio"
+no_gui="engine data session render record picture video cli audio"
 
 failures=0
 for folder in "${!allowed[@]}"; do

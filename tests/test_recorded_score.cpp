@@ -6,7 +6,7 @@
 #include "engine/OutputSample.h"
 #include "engine/PlaybackHandover.h"
 #include "render/Moves.h"
-#include "render/RecordedScore.h"
+#include "record/RecordedScore.h"
 #include "render/Renderer.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +19,7 @@
 #include <vector>
 
 using namespace velmora;
+using namespace velmora::record;
 using namespace velmora::render;
 
 namespace

@@ -1,12 +1,12 @@
 // Recording what the stream plays, for real: PortAudio plays through ALSA into the test's
-// recording device while render::Recording writes the same buffers to a WAV file, read back with
+// recording device while record::Recording writes the same buffers to a WAV file, read back with
 // libsndfile. Each test runs in a process of its own, as the other audio tests do.
 #include "AudioCapture.h"
 #include "audio/AudioOutput.h"
 #include "engine/EngineState.h"
 #include "engine/PlaybackHandover.h"
 #include "render/Moves.h"
-#include "render/Recording.h"
+#include "record/Recording.h"
 #include "render/Renderer.h"
 #include "engine/OutputSample.h"
 #include "SoundFileSupport.h"
@@ -107,7 +107,7 @@ protected:
 
 TEST_F (RecordingTest, HoldsExactlyTheBuffersThatThePlayingStreamWroteWhileItRan)
 {
-    render::Recording recording;
+    record::Recording recording;
     const auto path = scratch.file ("played.wav");
 
     startPlayback();
@@ -161,7 +161,7 @@ TEST_F (RecordingTest, WhereItsScoreCannotBeWrittenTheSoundStandsAndSaysWhy)
     // A file of the score's name is there already, and stays as it was.
     const auto taken = juce::File (scratch.file ("taken.score"));
     ASSERT_TRUE (taken.replaceWithText ("mine"));
-    render::Recording recording;
+    record::Recording recording;
 
     startPlayback();
     ASSERT_EQ (recording.start (scratch.file ("taken.wav")), "");
@@ -184,7 +184,7 @@ TEST_F (RecordingTest, AFullDiskStopsTheRecordingCleanlyAndTheSoundPlaysOn)
         mount ("tmpfs", full.c_str(), "tmpfs", 0, "size=64k") != 0)
         GTEST_SKIP() << "no private mount here for a tiny file system";
 
-    render::Recording recording;
+    record::Recording recording;
     std::string why;
     bool stoppedByItself = false;
     recording.whenStoppedByItself = [&] (const std::string& reason)
@@ -215,7 +215,7 @@ TEST_F (RecordingTest, AFullDiskStopsTheRecordingCleanlyAndTheSoundPlaysOn)
 TEST_F (RecordingTest, WhileItRunsTheFileUnderItsNameAlreadyPlaysWhatWasRecorded)
 {
     // What a crash, SIGKILL or a power cut would leave: the file as it stands while recording.
-    render::Recording recording;
+    record::Recording recording;
     const auto path = scratch.file ("running.wav");
 
     startPlayback();
@@ -253,7 +253,7 @@ TEST_F (RecordingTest, ARecordingNeverTakesTheNameOfAnotherOne)
 
     for (int take = 0; take < 3; ++take)
     {
-        render::Recording recording;
+        record::Recording recording;
         ASSERT_EQ (recording.start (path), "");
         ASSERT_TRUE (runWhilePlaying (2 + take));
         ASSERT_EQ (recording.stop(), "");
@@ -311,7 +311,7 @@ TEST_F (RecordingTest, AFolderThatChangesUnderARunningRecordingIsNoticedAndNoTak
     {
         SCOPED_TRACE (c.name);
         ASSERT_EQ (mkdir (folder.c_str(), 0755), 0);
-        render::Recording recording;
+        record::Recording recording;
         std::string why;
         bool stoppedByItself = false;
         recording.whenStoppedByItself = [&] (const std::string& reason)

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
     cmake g++ pkg-config ccache clang-format
-    juce-modules-source libfftw3-dev libsndfile1-dev libsoxr-dev
+    juce-modules-source libcli11-dev libfftw3-dev libsndfile1-dev libsoxr-dev
     libavcodec-dev libavformat-dev libswscale-dev libavutil-dev libfreetype-dev libfontconfig-dev portaudio19-dev libasound2-dev liblo-dev libgl-dev libgl1-mesa-dri
     libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
     xvfb xdotool x11-utils imagemagick liblo-tools puredata-core iproute2

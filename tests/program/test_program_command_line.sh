@@ -17,7 +17,8 @@ run() { CODE=0; "$velmora" "$@" >out.txt 2>err.txt || CODE=$?; }
 # --- what works
 run --version
 [ "$CODE" -eq 0 ] && [ "$(cat out.txt)" = "Velmora 1.0" ] || fail "--version: $CODE, $(cat out.txt err.txt)"
-for help in --help "render --help"; do
+# The help wins over any mistake, wherever it stands but as an option's value.
+for help in --help "render --help" "render -h --blend" "render nowhere --gain 2 --loud --help"; do
     # shellcheck disable=SC2086
     run $help
     [ "$CODE" -eq 0 ] && grep -q '^Usage: velmora' out.txt && [ ! -s err.txt ] || fail "$help: $CODE, $(cat err.txt)"
@@ -90,6 +91,8 @@ velmora render: --master must be a number from 0 to 1|render "$data" -o out.wav 
 velmora render: --gain: "loud" is not a number|render "$data" -o out.wav --gain loud
 velmora render: --gain: "1e999" is not a number|render "$data" -o out.wav --gain 1e999
 velmora render: --blend needs a value|render "$data" -o out.wav --blend
+velmora render: --blend must be a number from 0 to 2|render "$data" -o out.wav --blend -1
+velmora render: --gain must be a number from 0 to 1|render "$data" -o out.wav --gain 2 --loud
 velmora render: --band needs a value|render "$data" -o out.wav --band 100
 velmora render: --band the lower value must not be above the upper one|render "$data" -o out.wav --band 2000 100
 velmora render: --band must be a whole number from 40 to 2999|render "$data" -o out.wav --band 10 100
@@ -110,8 +113,10 @@ velmora render: --size is for a video: name the output .mp4 or .mkv, or give --f
 velmora render: --rate: a video's sound is always 48000 Hz|render "$data" -o out.mp4 --rate 44100
 velmora render: cannot write "fifo": a video cannot be written as a stream (a pipe, a device or standard output): name a file|render "$data" -o fifo --format mp4
 velmora render: unknown option "--loud" (see velmora render --help)|render "$data" -o out.wav --loud
+velmora render: unknown option "--loud" (see velmora render --help)|render "$data" --loud=3 -o out.wav --gain 2
 velmora render: cannot read the score "missing.txt": there is no such file|render "$data" -o out.wav --score missing.txt
 velmora render: cannot read the score "": there is no such file|render "$data" -o out.wav --score ''
+velmora render: cannot read the score "": there is no such file|render "$data" -o out.wav --score= --quiet
 velmora render: cannot read the score "a-folder": it is a folder|render "$data" -o out.wav --score a-folder
 velmora render: score "far.txt" line 2: the time "2e15" is past the longest render, 356400 seconds|render "$data" -o out.wav --score far.txt
 velmora render: score "nul.txt" line 2: it holds a NUL byte, which no text has|render "$data" -o out.wav --score nul.txt

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-namespace velmora::render
+namespace velmora::record
 {
 // Records exactly what the audio callback plays (engine/RecordingTap) into a 32-bit float WAV file
 // at 5996 Hz, on a writer thread of its own; the callback never waits for it. The file is written
@@ -49,11 +49,11 @@ private:
     class Writer;
     std::unique_ptr<Writer> writer;
     std::string target, scoreTarget, scoreWhyNot;
-    ScoreStart beginning;
+    render::ScoreStart beginning;
     std::vector<session::Step> steps;
 
     void writeScore();
 
     void handleAsyncUpdate() override;
 };
-} // namespace velmora::render
+} // namespace velmora::record

@@ -1,7 +1,7 @@
 #include "RecordingFile.h"
 
-#include "AudioFileOutput.h"
-#include "AudioFileWriters.h"
+#include "render/AudioFileOutput.h"
+#include "render/AudioFileWriters.h"
 
 #include <juce_core/juce_core.h>
 #include <sndfile.h>
@@ -13,8 +13,11 @@
 #include <unistd.h>
 #include <vector>
 
-namespace velmora::render
+namespace velmora::record
 {
+using render::nativeRate;
+using render::whyNotWritten;
+
 namespace
 {
 // Enough for every recording of one second; past it the folder is surely not what it seems.
@@ -180,4 +183,4 @@ std::string RecordingFile::close()
 
     return why;
 }
-} // namespace velmora::render
+} // namespace velmora::record

@@ -8,7 +8,7 @@
 // SIGKILL, a power cut) leaves a file that plays what was recorded up to then. The name is never
 // one that exists already: the file is created exclusively, and a taken name gets a counter
 // (velmora-...-2.wav, -3, ...). One thread at a time.
-namespace velmora::render
+namespace velmora::record
 {
 class RecordingFile
 {
@@ -45,4 +45,4 @@ private:
 
     std::string close();
 };
-} // namespace velmora::render
+} // namespace velmora::record

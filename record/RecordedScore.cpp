@@ -11,8 +11,11 @@
 #include <cstring>
 #include <optional>
 
-namespace velmora::render
+namespace velmora::record
 {
+using render::exactNumber;
+using render::ScoreStart;
+
 namespace
 {
 struct Line
@@ -265,4 +268,4 @@ std::string writeNewTextFile (const std::string& path, const std::string& text)
 
     return problem;
 }
-} // namespace velmora::render
+} // namespace velmora::record

@@ -6,7 +6,7 @@
 #include <atomic>
 #include <vector>
 
-namespace velmora::render
+namespace velmora::record
 {
 // Empties the tap into the file twenty times a second, and looks each time that the file still
 // stands where it was made: a removed folder leaves the file writable but gone, and a recording
@@ -163,4 +163,4 @@ void Recording::handleAsyncUpdate()
     if (whenStoppedByItself)
         whenStoppedByItself (why);
 }
-} // namespace velmora::render
+} // namespace velmora::record
