@@ -253,10 +253,18 @@ RenderOptions parseRenderOptions (const std::vector<std::string>& words)
         throw firstRefusal->first;
 
     if (unknown != rest.end())
-        throw Refusal { "unknown option " +
-                        quotedWord (unknown->rfind ("--", 0) == 0 ? unknown->substr (0, unknown->find ('='))
-                                                                  : *unknown) +
-                        " (see velmora render --help)" };
+    {
+        // CLI11 takes a flag out of "-q=1" and leaves "-=1": the word given is named.
+        auto named = unknown->rfind ("--", 0) == 0 ? unknown->substr (0, unknown->find ('=')) : *unknown;
+
+        if (named.rfind ("-=", 0) == 0)
+            for (const auto& word : words)
+                if (word.size() > 2 && word[0] == '-' && word[1] != '-' &&
+                    word.compare (2, std::string::npos, named, 1) == 0)
+                    named = word;
+
+        throw Refusal { "unknown option " + quotedWord (named) + " (see velmora render --help)" };
+    }
 
     if (lacksValue)
         throw Refusal { *lacksValue + " needs a value" };

@@ -73,6 +73,7 @@ TEST (RenderOptions, TheFirstMistakeInTheWordsIsTheOneNamed)
         { { "data", "-o", "out.wav", "--band", "100", "--help" }, "--band: \"--help\" is not a number" },
         { { "data", "-o", "out.wav", "--loud=3" }, unknownLoud },
         { { "data", "-o", "out.wav", "-x=3" }, "unknown option \"-x=3\" (see velmora render --help)" },
+        { { "data", "-o", "out.wav", "-q=1" }, "unknown option \"-q=1\" (see velmora render --help)" },
         { { "data", "-o", "out.wav", "--", "more" }, "unknown option \"--\" (see velmora render --help)" },
         { { "-1", "-o", "out.wav" }, "unknown option \"-1\" (see velmora render --help)" },
         // Several mistakes: the first one in the words.
