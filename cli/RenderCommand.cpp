@@ -156,7 +156,11 @@ int run (const RenderOptions& options)
 
     ProgressLine progress (! options.quiet);
     const double renderShare = options.videoFormat ? 0.01 : request.rate == render::nativeRate ? 0.1 : 0.03;
-    const auto showWriting = [&] (double done) { progress.show (renderShare + (1.0 - renderShare) * done); };
+    const auto showWriting = [&] (double done)
+    {
+        progress.show (renderShare + (1.0 - renderShare) * done);
+        return true;
+    };
 
     // The timeline takes the engine's pictures while it is shown; it goes before the engine does.
     video::PictureTimeline timeline;

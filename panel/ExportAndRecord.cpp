@@ -31,6 +31,33 @@ juce::String fromUTF8 (const std::string& text)
 {
     return juce::String::fromUTF8 (text.c_str(), (int) text.size());
 }
+
+// What an export writes once its questions are answered, on the export's thread: `loop` (taken
+// when it was asked for) `loopCount` times over at `rate`, into `path`.
+ExportJob::Result writeExport (const std::string& path, const std::vector<float>& loop, int loopCount,
+                               int rate, const render::Progress& keepGoing)
+{
+    render::AudioFileRequest request { path, render::fileFormatForPath (path), rate, true };
+    request.progress = keepGoing;
+    const auto result = render::writeAudioFile (request, render::SoundInMemory (loop, loopCount));
+    return { result.error, result.notice };
+}
+
+// The same as a video at the default size and rate, with the view's picture of the display
+// spectrum and the caption given.
+ExportJob::Result writeVideoExport (const std::string& path, video::VideoFormat format,
+                                    const std::vector<float>& loop, int loopCount,
+                                    const std::vector<double>& displaySpectrum, const std::string& folderName,
+                                    const video::ControlsShown& controls, const render::Progress& keepGoing)
+{
+    video::VideoRequest request;
+    request.path = path;
+    request.settings.format = format;
+    request.folderName = folderName;
+    request.progress = keepGoing;
+    const auto result = video::exportLoopAsVideo (request, loop, loopCount, displaySpectrum.data(), controls);
+    return { result.error, result.notice };
+}
 } // namespace
 
 ExportAndRecord::ExportAndRecord (juce::Component& panelToServe, juce::Component& viewToWatch,
@@ -47,6 +74,10 @@ ExportAndRecord::~ExportAndRecord()
     view.removeMouseListener (this);
     recording.whenStoppedByItself = nullptr;
 
+    if (exportJob.isRunning())
+        printOnStandardError ("the export to " + exportName +
+                              " was stopped as the window closed; no file is left");
+
     if (recording.isRunning())
     {
         const auto problem = recording.stop();
@@ -61,6 +92,15 @@ ExportAndRecord::~ExportAndRecord()
 
 void ExportAndRecord::exportPlayingLoop()
 {
+    if (exportJob.isRunning())
+    {
+        juce::AlertWindow::showMessageBox (juce::MessageBoxIconType::InfoIcon, "Export",
+                                           "The export to " + juce::File (exportName).getFileName() +
+                                               " is still being written; export again once it is done.",
+                                           "OK", &panel);
+        return;
+    }
+
     // What plays and shows at this moment is exported, whatever moves while the questions are open.
     const auto loop = render::playingLoop();
     const std::vector<double> spectrum (displaySpectrum, displaySpectrum + binCount);
@@ -115,46 +155,54 @@ void ExportAndRecord::exportPlayingLoop()
     if (! file.hasFileExtension ("wav;flac;mp4;mkv"))
         file = file.withFileExtension ("wav");
 
-    const auto videoFormat = video::videoFormatForPath (file.getFullPathName().toStdString());
-    const auto problem = videoFormat ? writeVideoExport (file, *videoFormat, loop, loopCount, spectrum.data(),
-                                                         folderName, controls)
-                                     : writeExport (file, loop, loopCount, rate);
+    const auto path = file.getFullPathName().toStdString();
+    const auto videoFormat = video::videoFormatForPath (path);
+    exportName = file.getFullPathName();
+    showActivities();
 
-    if (! problem.empty())
+    exportJob.start (
+        [=] (const render::Progress& keepGoing)
+        {
+            return videoFormat ? writeVideoExport (path, *videoFormat, loop, loopCount, spectrum, folderName,
+                                                   controls, keepGoing)
+                               : writeExport (path, loop, loopCount, rate, keepGoing);
+        },
+        [this] (const ExportJob::Result& result) { exportDone (result); });
+}
+
+void ExportAndRecord::exportDone (const ExportJob::Result& result)
+{
+    const auto name = juce::File (exportName).getFileName();
+    exportName.clear();
+    showActivities();
+
+    if (! result.notice.empty())
+        tellOnStandardError (fromUTF8 (result.notice));
+
+    if (result.error.empty())
     {
-        tellOnStandardError ("the export could not be written: " + juce::String (problem));
-        juce::AlertWindow::showMessageBox (juce::MessageBoxIconType::WarningIcon, "Export",
-                                           "The export could not be written: " + juce::String (problem), "OK",
-                                           &panel);
+        juce::AccessibilityHandler::postAnnouncement ("the export to " + name + " is written",
+                                                      juce::AccessibilityHandler::AnnouncementPriority::high);
+        return;
     }
+
+    tellOnStandardError ("the export could not be written: " + fromUTF8 (result.error));
+    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Export",
+                                            "The export could not be written: " + fromUTF8 (result.error),
+                                            "OK", &panel);
 }
 
-std::string ExportAndRecord::writeExport (const juce::File& file, const std::vector<float>& loop,
-                                          int loopCount, int rate)
+void ExportAndRecord::showActivities()
 {
-    const auto result = render::exportLoop (file.getFullPathName().toStdString(), loop, loopCount, rate);
+    juce::StringArray running;
 
-    if (! result.notice.empty())
-        tellOnStandardError (result.notice);
+    if (recording.isRunning())
+        running.add ("recording to " + juce::File (fromUTF8 (recording.path())).getFileName());
 
-    return result.error;
-}
+    if (exportName.isNotEmpty())
+        running.add ("exporting to " + juce::File (exportName).getFileName());
 
-std::string ExportAndRecord::writeVideoExport (const juce::File& file, video::VideoFormat format,
-                                               const std::vector<float>& loop, int loopCount,
-                                               const double* displaySpectrum, const std::string& folderName,
-                                               const video::ControlsShown& controls)
-{
-    video::VideoRequest request;
-    request.path = file.getFullPathName().toStdString();
-    request.settings.format = format;
-    request.folderName = folderName;
-    const auto result = video::exportLoopAsVideo (request, loop, loopCount, displaySpectrum, controls);
-
-    if (! result.notice.empty())
-        tellOnStandardError (result.notice);
-
-    return result.error;
+    title.showActivity (running.joinIntoString (", "));
 }
 
 void ExportAndRecord::startOrStopRecording()
@@ -188,13 +236,13 @@ void ExportAndRecord::startRecording()
     }
 
     title.showProblem ({});
-    title.showActivity ("recording to " + juce::File (fromUTF8 (recording.path())).getFileName());
+    showActivities();
 }
 
 void ExportAndRecord::stopRecording()
 {
     const auto problem = recording.stop();
-    title.showActivity ({});
+    showActivities();
 
     if (problem.empty())
     {
@@ -225,7 +273,7 @@ void ExportAndRecord::recordingStoppedByItself (const std::string& why)
 {
     printOnStandardError ("the recording stopped: cannot write " + fromUTF8 (recording.path()) + ": " +
                           fromUTF8 (why) + "; the sound plays on");
-    title.showActivity ({});
+    showActivities();
     title.showProblem ("recording stopped: " + fromUTF8 (why));
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ExportJob.h"
 #include "WindowTitle.h"
 #include "record/Recording.h"
 #include "video/PictureTimeline.h"
@@ -11,9 +12,11 @@ namespace velmora
 {
 // Taking the sound away from the window: exporting the loop that plays now (Ctrl+E) and recording
 // what plays (Ctrl+R), also offered by a right-click on the spectrum view. Neither changes the
-// controls or the status line; a running recording shows in the window's title, and so does a
-// recording that could not start, could not be completed or stopped by itself (an export that
-// cannot be written says so in an alert).
+// controls or the status line; a running recording or export shows in the window's title, and so
+// does a recording that could not start, could not be completed or stopped by itself (an export
+// that cannot be written says so in an alert). An export is written on a thread of its own
+// (ExportJob), so the window answers while it is written; one that runs when the window closes
+// is stopped, and leaves no file.
 // Message thread only.
 class ExportAndRecord : private juce::MouseListener
 {
@@ -25,10 +28,12 @@ public:
     ~ExportAndRecord() override;
 
     // Takes the loop that plays now, asks how many times over and at what rate, then where, and
-    // writes it: an audio file, or for a name ending in .mp4 or .mkv a video of the view's picture
-    // and the controls as they stood when it was asked for (its sound always at 48 kHz).
-    // Cancelling either question writes nothing.
+    // starts writing it: an audio file, or for a name ending in .mp4 or .mkv a video of the view's
+    // picture and the controls as they stood when it was asked for (its sound always at 48 kHz).
+    // Cancelling either question writes nothing; while an export is written, another is refused.
     void exportPlayingLoop();
+
+    bool isExporting() const noexcept { return exportJob.isRunning(); }
 
     // The loaded data set's folder name, which a video's caption tells. Set by the panel.
     std::function<std::string()> folderNameNow;
@@ -48,29 +53,21 @@ public:
     // the panel sets it.
     std::function<record::SliderValues()> sliderValues;
 
-    // What the export writes once its questions are answered: `loop` (taken when it was asked
-    // for) `loopCount` times over at `rate`, into `file`. Returns why not, or empty.
-    static std::string writeExport (const juce::File& file, const std::vector<float>& loop, int loopCount,
-                                    int rate);
-
-    // The same as a video at the default size and rate, with the view's picture of the display
-    // spectrum and the caption given.
-    static std::string writeVideoExport (const juce::File& file, video::VideoFormat format,
-                                         const std::vector<float>& loop, int loopCount,
-                                         const double* displaySpectrum, const std::string& folderName,
-                                         const video::ControlsShown& controls);
-
 private:
     juce::Component& panel;
     juce::Component& view;
     juce::ApplicationCommandManager& commands;
     WindowTitle& title;
     record::Recording recording;
+    ExportJob exportJob;
+    juce::String exportName; // the file the running export writes
 
     void mouseDown (const juce::MouseEvent& event) override;
     void startRecording();
     void stopRecording();
     void recordingStoppedByItself (const std::string& why);
     void tellOfScore();
+    void showActivities();
+    void exportDone (const ExportJob::Result& result);
 };
 } // namespace velmora

@@ -132,15 +132,23 @@ AudioFileResult writeAudioFile (const AudioFileRequest& request, const NativeSou
     // At another rate the sound is gone over twice, for its peak and to write it; writing, with
     // its encoding, takes about three times as long.
     const bool resampled = request.rate != nativeRate;
-    const auto tell = [&request] (double start, double share)
+    bool stopped = false;
+    const auto tell = [&request, &stopped] (double start, double share)
     {
-        return request.progress ? Progress ([&request, start, share] (double done)
-                                            { request.progress (start + share * done); })
-                                : Progress();
+        return request.progress
+                   ? Progress ([&request, &stopped, start, share] (double done)
+                               { return ! (stopped = ! request.progress (start + share * done)); })
+                   : Progress();
     };
     const float scale =
         gainAgainstClipping (request.rate, request.periodic, sound, result.notice, tell (0.0, 0.25));
     const auto toldWriting = tell (resampled ? 0.25 : 0.0, resampled ? 0.75 : 1.0);
+
+    if (stopped)
+    {
+        result.error = stoppedBeforeComplete;
+        return result;
+    }
 
     if (const auto problem = target.open (request.waitForReader); ! problem.empty())
     {
@@ -168,24 +176,27 @@ AudioFileResult writeAudioFile (const AudioFileRequest& request, const NativeSou
 
     std::vector<float> scaled;
     uint64_t done = 0;
-    const bool written = forEachPiece (request.rate, request.periodic, sound,
-                                       [&] (const float* piece, size_t count)
-                                       {
-                                           if (toldWriting)
-                                               toldWriting ((double) (done += count) / (double) frames);
+    const bool written =
+        forEachPiece (request.rate, request.periodic, sound,
+                      [&] (const float* piece, size_t count)
+                      {
+                          if (toldWriting && ! toldWriting ((double) (done += count) / (double) frames))
+                              return false;
 
-                                           if (scale == 1.0f)
-                                               return writer->write (piece, count);
+                          if (scale == 1.0f)
+                              return writer->write (piece, count);
 
-                                           scaled.assign (piece, piece + count);
-                                           for (auto& s : scaled)
-                                               s = std::clamp (s * scale, -1.0f, 1.0f);
+                          scaled.assign (piece, piece + count);
+                          for (auto& s : scaled)
+                              s = std::clamp (s * scale, -1.0f, 1.0f);
 
-                                           return writer->write (scaled.data(), count);
-                                       });
+                          return writer->write (scaled.data(), count);
+                      });
     const auto problem = writer->finish();
 
-    if (! written || ! problem.empty())
+    if (stopped)
+        result.error = stoppedBeforeComplete;
+    else if (! written || ! problem.empty())
         result.error = target.isStream() ? describe (problem) : whyNotWritten (temporary, problem);
     else
         result.error = target.complete();

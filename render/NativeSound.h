@@ -14,8 +14,11 @@ namespace velmora::render
 // Takes a piece of samples; false stops the pieces.
 using Piece = std::function<bool (const float*, size_t)>;
 
-// Told now and then how much of a long piece of work is done, from 0 to 1.
-using Progress = std::function<void (double)>;
+// Told now and then how much of a long piece of work is done, from 0 to 1; false stops the work.
+using Progress = std::function<bool (double)>;
+
+// Why a piece of work that a Progress stopped gives no result.
+inline const char* const stoppedBeforeComplete = "it was stopped before it was complete";
 
 class NativeSound
 {

@@ -126,10 +126,7 @@ float gainAgainstClipping (int rate, bool periodic, const NativeSound& sound, st
                           for (size_t n = 0; n < count; ++n)
                               peak = std::max (peak, std::fabs (piece[n]));
 
-                          if (progress)
-                              progress ((double) (done += (int64_t) count) / total);
-
-                          return true;
+                          return ! progress || progress ((double) (done += (int64_t) count) / total);
                       });
     }
 

@@ -22,7 +22,8 @@ bool forEachPiece (int rate, bool periodic, const NativeSound& sound, const Piec
 
 // Resampled sound can swing past the samples it is made from: the gain that keeps it within full
 // scale, 1 or less. Below 1, `notice` is set to say by how many dB the whole sound is quieter. At
-// another rate than the native one this takes a pass over the sound, told to `progress`.
+// another rate than the native one this takes a pass over the sound, told to `progress`, which may
+// stop it (the gain is then that of the sound gone over).
 float gainAgainstClipping (int rate, bool periodic, const NativeSound& sound, std::string& notice,
                            const Progress& progress = {});
 } // namespace velmora::render

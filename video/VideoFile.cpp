@@ -70,11 +70,18 @@ VideoResult writeVideo (const VideoRequest& request, const render::NativeSound& 
 
     // The pass for the sound's peak costs little beside the encoding that follows it.
     constexpr double peakShare = 0.02;
-    const auto& progress = request.progress;
-    const float gain = render::gainAgainstClipping (
-        videoSoundRate, request.periodic, sound, result.notice,
-        progress ? render::Progress ([&progress] (double done) { progress (peakShare * done); })
-                 : render::Progress());
+    bool stopped = false;
+    const auto progress = [&request, &stopped] (double done)
+    { return ! request.progress || ! (stopped = ! request.progress (done)); };
+    const float gain =
+        render::gainAgainstClipping (videoSoundRate, request.periodic, sound, result.notice,
+                                     [&progress] (double done) { return progress (peakShare * done); });
+
+    if (stopped)
+    {
+        result.error = render::stoppedBeforeComplete;
+        return result;
+    }
 
     if (result.error = target.open (false); ! result.error.empty())
         return result;
@@ -114,29 +121,32 @@ VideoResult writeVideo (const VideoRequest& request, const render::NativeSound& 
     };
 
     std::vector<float> scaled;
-    const bool given = render::forEachPiece (
-                           videoSoundRate, request.periodic, sound,
-                           [&] (const float* piece, size_t count)
-                           {
-                               scaled.assign (piece, piece + count);
+    const bool given =
+        render::forEachPiece (
+            videoSoundRate, request.periodic, sound,
+            [&] (const float* piece, size_t count)
+            {
+                scaled.assign (piece, piece + count);
 
-                               if (gain != 1.0f)
-                                   for (auto& s : scaled)
-                                       s = std::clamp (s * gain, -1.0f, 1.0f);
+                if (gain != 1.0f)
+                    for (auto& s : scaled)
+                        s = std::clamp (s * gain, -1.0f, 1.0f);
 
-                               if (progress)
-                                   progress (peakShare + (1.0 - peakShare) * (double) encoder.framesGiven() /
-                                                             (double) frames);
+                if (! progress (peakShare +
+                                (1.0 - peakShare) * (double) encoder.framesGiven() / (double) frames))
+                    return false;
 
-                               // The frames whose instants the sound has reached,
-                               // so that the two streams interleave in the file.
-                               return encoder.addSound (scaled.data(), count) &&
-                                      addFramesBefore (encoder.soundGiven() * fps / videoSoundRate + 1);
-                           }) &&
-                       addFramesBefore (frames);
+                // The frames whose instants the sound has reached,
+                // so that the two streams interleave in the file.
+                return encoder.addSound (scaled.data(), count) &&
+                       addFramesBefore (encoder.soundGiven() * fps / videoSoundRate + 1);
+            }) &&
+        addFramesBefore (frames);
     const auto problem = encoder.finish();
 
-    if (! problem.empty())
+    if (stopped)
+        result.error = render::stoppedBeforeComplete;
+    else if (! problem.empty())
         result.error = problem;
     else if (! given)
         result.error = "it could not be written";

@@ -62,8 +62,8 @@ dialog_with_focus() # title regex, what it is -> prints the window id
 }
 
 # Answers the export's questions: the times over, the rate (0 as played, 2 for 48000 Hz) and the
-# file; then waits until the file is there and the dialogs are gone.
-answer_export() # times rate-steps file
+# file.
+ask_for_export() # times rate-steps file
 {
     dialog_with_focus '^Export the playing loop$' "the export's question" >/dev/null || exit 1
     xdotool type "$1"
@@ -71,6 +71,12 @@ answer_export() # times rate-steps file
     xdotool key Return
     chooser=$(dialog_with_focus '^Export the playing loop as\.\.\.$' "the export's file chooser") || exit 1
     save_as "$chooser" "$3"
+}
+
+# The same, then waits until the file is there and the dialogs are gone.
+answer_export() # times rate-steps file
+{
+    ask_for_export "$@"
     for _ in $(seq 200); do [ -s "$3" ] && break; sleep 0.1; done
     [ -s "$3" ] || fail "no export written to $3"
     for _ in $(seq 100); do xdotool search --onlyvisible --name '^Export the playing loop' >/dev/null 2>&1 || break; sleep 0.1; done
@@ -106,12 +112,30 @@ timeout 10 xdotool windowfocus --sync "$window"
 xdotool key ctrl+e
 answer_export 1 0 "$work/once.mkv"
 
+# A long export (200 loops as an MP4, a minute or more to write) is written while the window goes
+# on answering: the title tells of it, and Ctrl+E meanwhile says it is still being written. Closing
+# the window stops it, and no file is left of it.
+timeout 10 xdotool windowfocus --sync "$window"
+xdotool key ctrl+e
+ask_for_export 200 0 "$work/long.mp4"
+for _ in $(seq 100); do xdotool getwindowname "$window" | grep -q 'exporting to long\.mp4' && break; sleep 0.1; done
+xdotool getwindowname "$window" | grep -q 'exporting to long\.mp4' || fail "the title tells nothing of the export: $(xdotool getwindowname "$window")"
+timeout 10 xdotool windowfocus --sync "$window"
+xdotool key ctrl+e
+dialog_with_focus '^Export$' "the word that the export is still being written" >/dev/null || exit 1
+xdotool key Return
+for _ in $(seq 100); do xdotool search --onlyvisible --name '^Export$' >/dev/null 2>&1 || break; sleep 0.1; done
+[ ! -e "$work/long.mp4" ] || fail "the long export was done before it could be seen at work"
+
 # The dialogs are gone once the window is redrawn: give it a moment.
 for _ in $(seq 150); do [ "$(status_text)" = "$status_before" ] && break; sleep 0.1; done
 [ "$(status_text)" = "$status_before" ] || { [ -n "${VELMORA_SCREENSHOT:-}" ] && import -window root "$VELMORA_SCREENSHOT"; fail "the status line changed"; }
 click_stop
 close_and_expect_clean_exit "$window"
 stop_recording_device
+grep -q '^Velmora: the export to .*/long\.mp4 was stopped as the window closed; no file is left$' "$work/err.txt" ||
+    fail "closing the window did not say the export was stopped: $(cat "$work/err.txt")"
+[ -z "$(ls -A "$work" | grep long)" ] || fail "the stopped export left $(ls -A "$work" | grep long)"
 
 # The recording: exactly buffers the device received, while the moves were made.
 info=$("$samples" "$recorded" "$work/recorded.raw") || fail "libsndfile cannot read the recording"
@@ -130,5 +154,6 @@ info=$("$samples" "$work/once.flac" "$work/once.raw") || fail "no export through
 [ "$(head -c 4 "$work/once.mkv" | od -An -tx1 | tr -d ' ')" = 1a45dfa3 ] || fail "Ctrl+E's video is no Matroska file"
 
 # Nothing on standard error but where the recording went.
-grep -v -e '^Velmora: recording saved as ' -e '^Velmora: its score saved as ' "$work/err.txt" && fail "unexpected output on standard error"
+grep -v -e '^Velmora: recording saved as ' -e '^Velmora: its score saved as ' -e '^Velmora: the export to .* was stopped' "$work/err.txt" &&
+    fail "unexpected output on standard error"
 echo "PASS"
