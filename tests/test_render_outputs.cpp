@@ -412,3 +412,32 @@ TEST_F (OutputTest, EveryWayOfKeepingTheSoundWritesTheSameFile)
         EXPECT_TRUE (whole == bytesOf (at ("repeated" + name))) << name;
     }
 }
+
+// A writer told to stop by its progress leaves nothing: not the file, not its temporary one, not
+// an older file of that name, in either pass of a resampled file.
+TEST_F (OutputTest, AWriteToldToStopLeavesNoFile)
+{
+    std::vector<float> long_ (loopLength * 20, 0.25f);
+    writeText (at ("old.wav"), "the file before");
+
+    for (const int rate : { nativeRate, 48000 })
+        for (const int stopAt : { 1, 3 })
+        {
+            int told = 0;
+            AudioFileRequest request { at (rate == nativeRate ? "new.wav" : "old.wav"), FileFormat::wav16,
+                                       rate };
+            request.progress = [&] (double done)
+            {
+                EXPECT_GE (done, 0.0);
+                EXPECT_LE (done, 1.0);
+                return ++told < stopAt;
+            };
+
+            EXPECT_EQ (writeAudioFile (request, long_).error, stoppedBeforeComplete) << rate << " " << stopAt;
+            EXPECT_EQ (told, stopAt);
+        }
+
+    EXPECT_FALSE (juce::File (at ("new.wav")).exists());
+    EXPECT_EQ (juce::File (at ("old.wav")).loadFileAsString(), "the file before");
+    EXPECT_EQ (juce::File (folder).getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+}
