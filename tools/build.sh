@@ -9,9 +9,7 @@ cd "$(dirname "$0")/.."
 launcher=()
 if command -v ccache >/dev/null; then
     launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
-    # JUCE stamps __DATE__ into juce_core, which nothing depends on; ccache takes the precompiled
-    # headers (cmake/PrecompiledHeaders.cmake) only with pch_defines.
-    export CCACHE_SLOPPINESS=time_macros,pch_defines
+    export CCACHE_SLOPPINESS=time_macros # JUCE stamps __DATE__ into juce_core; nothing depends on it
     export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD} # another clone of the repository reuses the cache
 fi
 

@@ -106,7 +106,7 @@ done
 mkdir interrupted
 for signal in INT TERM HUP; do
     # env gives SIGINT back its default, which a script's background jobs start without.
-    env --default-signal=INT "$velmora" render "$data" -q -o interrupted/long.flac --seconds 7200 &
+    env --default-signal=INT "$velmora" render "$data" -q -o interrupted/long.flac --seconds 3600 --rate 192000 &
     pid=$!
     for _ in $(seq 600); do
         [ -n "$(ls -A interrupted)" ] && break
