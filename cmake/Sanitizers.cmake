@@ -1,11 +1,12 @@
-# For the project's own targets, made after this: with line numbers in every report. The
-# AddressSanitizer build is a Release build (so that it shares JUCE with the normal build), and
-# takes -O1 for our code, as AddressSanitizer advises.
+# For the project's own targets, made after this: with line numbers in every report, from line
+# tables alone (-g1), which is all a report needs and compiles in much less time than full debug
+# information. The AddressSanitizer build is a Release build (so that it shares JUCE with the
+# normal build), and takes -O1 for our code, as AddressSanitizer advises.
 if(VELMORA_SANITIZER STREQUAL "address")
-    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined -O1 -g)
+    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined -O1 -g1)
     add_link_options(-fsanitize=address,undefined)
 elseif(VELMORA_SANITIZER STREQUAL "thread")
-    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer -g)
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer -g1)
     add_link_options(-fsanitize=thread)
 elseif(NOT VELMORA_SANITIZER STREQUAL "")
     message(FATAL_ERROR "VELMORA_SANITIZER must be empty, address or thread")
