@@ -37,9 +37,7 @@ juce::String fromUTF8 (const std::string& text)
 ExportJob::Result writeExport (const std::string& path, const std::vector<float>& loop, int loopCount,
                                int rate, const render::Progress& keepGoing)
 {
-    render::AudioFileRequest request { path, render::fileFormatForPath (path), rate, true };
-    request.progress = keepGoing;
-    const auto result = render::writeAudioFile (request, render::SoundInMemory (loop, loopCount));
+    const auto result = render::exportLoop (path, loop, loopCount, rate, keepGoing);
     return { result.error, result.notice };
 }
 

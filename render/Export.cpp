@@ -4,8 +4,6 @@
 #include "UserFolders.h"
 #include "engine/OutputSample.h"
 
-#include <algorithm>
-
 namespace velmora::render
 {
 std::vector<float> playingLoop()
@@ -15,9 +13,12 @@ std::vector<float> playingLoop()
     return loop;
 }
 
-AudioFileResult exportLoop (const std::string& path, const std::vector<float>& loop, int loopCount, int rate)
+AudioFileResult exportLoop (const std::string& path, const std::vector<float>& loop, int loopCount, int rate,
+                            const Progress& progress)
 {
-    return writeAudioFile ({ path, fileFormatForPath (path), rate, true }, SoundInMemory (loop, loopCount));
+    AudioFileRequest request { path, fileFormatForPath (path), rate, true };
+    request.progress = progress;
+    return writeAudioFile (request, SoundInMemory (loop, loopCount));
 }
 
 std::string suggestedRecordingPath (juce::Time now)

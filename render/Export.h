@@ -15,8 +15,9 @@ namespace velmora::render
 std::vector<float> playingLoop();
 
 // The loop `loopCount` times over, in the format its name asks for, at the rate; resampled as a
-// loop, so that the file loops seamlessly too.
-AudioFileResult exportLoop (const std::string& path, const std::vector<float>& loop, int loopCount, int rate);
+// loop, so that the file loops seamlessly too. `progress` is told how far it is, and may stop it.
+AudioFileResult exportLoop (const std::string& path, const std::vector<float>& loop, int loopCount, int rate,
+                            const Progress& progress = {});
 
 // Where a recording started at `now` goes unless the user says otherwise: the user's music folder,
 // in a "Velmora" folder, named by the date and time, e.g. velmora-2026-12-16-131500.wav. Empty
