@@ -224,8 +224,22 @@ TEST_F (RecordingTest, WhileItRunsTheFileUnderItsNameAlreadyPlaysWhatWasRecorded
     ASSERT_EQ (recording.path(), path);
     ASSERT_TRUE (runWhilePlaying (12));
 
-    const auto sofar = readSoundFile (path);
-    const auto size = juce::File (path).getSize();
+    // The writer puts a piece's samples down before the header that counts them, so a look can
+    // fall between the two; a header kept up to date has caught up by one of the next looks.
+    SoundFile sofar;
+    int64_t size = 0;
+
+    for (int look = 0; look < 10; ++look)
+    {
+        size = juce::File (path).getSize();
+        sofar = readSoundFile (path);
+
+        if (sofar.info.frames * 2 * (int64_t) sizeof (float) >= size - 1024)
+            break;
+
+        runMessagesFor (20);
+    }
+
     EXPECT_EQ (sofar.info.samplerate, 5996);
     EXPECT_EQ (sofar.info.channels, 2);
     EXPECT_GE (sofar.info.frames, 4 * framesPerBuffer)
