@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EngineReset.h"
 #include "EngineSnapshot.h"
 #include "FolderBrowserSupport.h"
 #include "GuiTestSupport.h"
@@ -60,11 +61,7 @@ protected:
     {
         panel.reset();
         setParameters (startUpParameters);
-        std::fill (&loops[0][0], &loops[0][0] + fileCount * loopLength, 0.0);
-        std::fill (playbackLoop, playbackLoop + loopLength, 0.0);
-        std::fill (&peakBins[0][0], &peakBins[0][0] + fileCount * peakListLength, 0);
-        std::fill (&troughBins[0][0], &troughBins[0][0] + fileCount * peakListLength, 0);
-        std::fill (&peakWidths[0][0], &peakWidths[0][0] + fileCount * peakListLength, 0);
+        enginetest::clearDerivedState();
 
         for (auto& file : dataFiles)
             file = juce::File();

@@ -1,6 +1,7 @@
 // The engine on the fifteen CMB temperature spectra of examples/cmb-tt: the analysis finds
 // each file's first acoustic peak, and resynthesis and blend give well-behaved sound.
 #include "data/PeakAnalysis.h"
+#include "EngineReset.h"
 #include "engine/EngineState.h"
 #include "engine/LoopBlend.h"
 #include "engine/Resynthesis.h"
@@ -34,16 +35,7 @@ struct RealDataSet : ::testing::Test
     {
         releaseTransforms();
         spectrumView = nullptr;
-
-        for (int f = 0; f < fileCount; ++f)
-        {
-            std::fill (loops[f], loops[f] + loopLength, 0.0);
-            std::fill (peakBins[f], peakBins[f] + peakListLength, 0);
-            std::fill (troughBins[f], troughBins[f] + peakListLength, 0);
-            std::fill (peakWidths[f], peakWidths[f] + peakListLength, 0);
-        }
-
-        std::fill (playbackLoop, playbackLoop + loopLength, 0.0);
+        enginetest::clearDerivedState();
     }
 
     std::string analysis;

@@ -4,13 +4,13 @@
 // plans (the transform size has the prime factor 1499, which it does by Rader's algorithm), so the
 // engine's work is held to exactly what the bare transforms cost.
 #include "data/PeakAnalysis.h"
+#include "EngineReset.h"
 #include "engine/EngineState.h"
 #include "engine/LoopBlend.h"
 #include "engine/Resynthesis.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cmath>
@@ -94,16 +94,7 @@ struct NoAllocation : ::testing::Test
     {
         counting = false;
         releaseTransforms();
-
-        for (int f = 0; f < fileCount; ++f)
-        {
-            std::fill (loops[f], loops[f] + loopLength, 0.0);
-            std::fill (peakBins[f], peakBins[f] + peakListLength, 0);
-            std::fill (troughBins[f], troughBins[f] + peakListLength, 0);
-            std::fill (peakWidths[f], peakWidths[f] + peakListLength, 0);
-        }
-
-        std::fill (playbackLoop, playbackLoop + loopLength, 0.0);
+        enginetest::clearDerivedState();
     }
 };
 
