@@ -6,7 +6,7 @@
 #
 #   bash bench/idle_cpu.sh [VELMORA [SECONDS]]
 #
-# VELMORA defaults to build/app/velmora, SECONDS to 20. Runs as the tests do, with a display,
+# VELMORA defaults to build/velmora, SECONDS to 20. Runs as the tests do, with a display,
 # network and home of its own (tests/isolated.sh): the program opens its OSC port. Other
 # processes on the machine disturb the figures (a build next door adds a few tenths of a
 # percent): run it a few times and take the quietest.
@@ -14,7 +14,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 [ -n "${VELMORA_ISOLATED:-}" ] || exec tests/isolated.sh bash "$PWD/bench/idle_cpu.sh" "$@"
 
-velmora=$(realpath "${1:-build/app/velmora}")
+velmora=$(realpath "${1:-build/velmora}")
 seconds=${2:-20}
 examples=$PWD/examples/cmb-tt
 [ -x "$velmora" ] || { echo "no program at $velmora (build it with tools/build.sh)" >&2; exit 2; }

@@ -10,7 +10,7 @@
 #
 #   bash bench/screen_reader_cost.sh [VELMORA [SECONDS [RUNS]]]
 #
-# VELMORA defaults to build/app/velmora, SECONDS (each idle interval) to 20, RUNS (each start-up
+# VELMORA defaults to build/velmora, SECONDS (each idle interval) to 20, RUNS (each start-up
 # and walk) to 5; each figure is the median of its runs (the lower middle one of an even number). Needs the accessibility packages that
 # tools/install-deps.sh installs. Runs as the tests do, with a display, network and home of its
 # own (tests/isolated.sh), in a session bus of its own. Other processes on the machine disturb
@@ -19,7 +19,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 [ -n "${VELMORA_ISOLATED:-}" ] || exec tests/isolated.sh bash "$PWD/bench/screen_reader_cost.sh" "$@"
 
-velmora=$(realpath "${1:-build/app/velmora}")
+velmora=$(realpath "${1:-build/velmora}")
 seconds=${2:-20}
 runs=${3:-5}
 examples=$PWD/examples/cmb-tt
