@@ -10,6 +10,7 @@ namespace velmora::accessibility
 namespace
 {
 AccessibleTree* publishedTree = nullptr;
+ControlRequests* publishedRequests = nullptr;
 
 constexpr const char* desktopName = "org.a11y.atspi.Registry";
 constexpr const char* accessibleInterface = "org.a11y.atspi.Accessible";
@@ -493,6 +494,12 @@ AccessibleTree& tree()
     return *publishedTree;
 }
 
+ControlRequests& requests()
+{
+    jassert (publishedRequests != nullptr);
+    return *publishedRequests;
+}
+
 int appendReference (sd_bus_message* message, const std::string& path)
 {
     const char* name = nullptr;
@@ -528,9 +535,10 @@ bool isReachable (const juce::AccessibilityHandler& handler)
 }
 } // namespace detail
 
-void publishInterfaces (sd_bus* bus, AccessibleTree& tree)
+void publishInterfaces (sd_bus* bus, AccessibleTree& tree, ControlRequests& requests)
 {
     publishedTree = &tree;
+    publishedRequests = &requests;
     const char* prefix = AccessibleTree::pathPrefix;
     sd_bus_add_fallback_vtable (bus, nullptr, prefix, accessibleInterface, accessibleTable,
                                 findObject<anyObject>, nullptr);

@@ -44,8 +44,9 @@ using Value = AtspiConnection::EventValue;
 struct AtspiBridge::Impl : private juce::FocusChangeListener
 {
     AccessibleTree tree;
-    AtspiConnection connection { [this] (sd_bus* bus) { publishInterfaces (bus, tree); },
-                                 [this] { tellWhatIsActive(); } };
+    ControlRequests requests { [this] { connection.flush(); } };
+    AtspiConnection connection { [this] (sd_bus* bus) { publishInterfaces (bus, tree, requests); },
+                                 [this] { tellWhatIsActive(); }, [this] { requests.applyValues(); } };
     juce::Component::SafePointer<juce::Component> activeWindow;
 
     // What a client was last told of each text: its characters, caret and selection.

@@ -37,35 +37,44 @@ std::string eventName (const char* member)
     return name;
 }
 
-// The parts of an event's name, in one spelling: the registry hands listeners' events on as their
-// D-Bus names ("Object:StateChanged:focused"), clients ask in AT-SPI's ("object:state-changed").
-std::vector<std::string> split (const std::string& event)
+constexpr const char* busName = "org.freedesktop.DBus";
+constexpr const char* busPath = "/org/freedesktop/DBus";
+
+// Writes what is queued for the bus until it is written or the time is up, reading nothing while
+// the socket takes what is written (sd_bus_flush would wait for as long as the bus does not read).
+void writeOutWithin (sd_bus* bus, int milliseconds)
 {
-    std::vector<std::string> parts;
-    size_t start = 0;
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+    uint64_t queued = 0;
 
-    for (;;)
+    while (sd_bus_get_n_queued_write (bus, &queued) >= 0 && queued > 0)
     {
-        const auto colon = event.find (':', start);
-        std::string part;
+        const auto now = juce::Time::getMillisecondCounter();
 
-        for (const char c : event.substr (start, colon - start))
-            if (c != '-' && c != '_')
-                part += (char) std::tolower ((unsigned char) c);
+        if (now >= deadline)
+            return;
 
-        parts.push_back (part);
+        pollfd socket { sd_bus_get_fd (bus), POLLOUT, 0 };
 
-        if (colon == std::string::npos)
-            return parts;
+        if (poll (&socket, 1, (int) (deadline - now)) != 1 || (socket.revents & POLLOUT) == 0)
+            return;
 
-        start = colon + 1;
+        if (sd_bus_process (bus, nullptr) < 0)
+            return;
     }
+}
+
+bool isWritable (sd_bus* bus)
+{
+    pollfd socket { sd_bus_get_fd (bus), POLLOUT, 0 };
+    return poll (&socket, 1, 0) == 1 && (socket.revents & POLLOUT) != 0;
 }
 } // namespace
 
 AtspiConnection::AtspiConnection (std::function<void (sd_bus*)> publishObjects,
-                                  std::function<void()> embedded)
-    : publish (std::move (publishObjects)), whenEmbedded (std::move (embedded))
+                                  std::function<void()> embedded, std::function<void()> beforeCalls)
+    : publish (std::move (publishObjects)), whenEmbedded (std::move (embedded)),
+      whenCallsAreRead (std::move (beforeCalls))
 {
     if (const char* off = std::getenv ("NO_AT_BRIDGE"); off != nullptr && std::strcmp (off, "1") == 0)
         return;
@@ -83,44 +92,68 @@ AtspiConnection::AtspiConnection (std::function<void (sd_bus*)> publishObjects,
         return;
     }
 
-    if (sd_bus_call_method_async (sessionBus, nullptr, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus",
-                                  "GetAddress", addressArrived, this, "") < 0)
+    // The session bus stays: a bus launcher that starts again (after a crash, or when the desktop
+    // turns accessibility off and on) is heard of here, and its new bus joined.
+    if (sd_bus_add_match_async (
+            sessionBus, nullptr,
+            "type='signal',sender='org.freedesktop.DBus',path='/org/freedesktop/DBus',"
+            "interface='org.freedesktop.DBus',member='NameOwnerChanged',arg0='org.a11y.Bus'",
+            launcherChanged, nullptr, this) < 0)
     {
-        close (sessionBus);
+        close (sessionBus, false);
         return;
     }
 
-    updateWatch();
+    askForAddress (true);
 }
 
 AtspiConnection::~AtspiConnection()
 {
     cancelPendingUpdate();
-    close (sessionBus);
-    close (a11yBus);
+    close (sessionBus, false);
+    close (a11yBus, true);
 }
 
-void AtspiConnection::close (sd_bus*& bus)
+void AtspiConnection::close (sd_bus*& bus, bool waitForQueued)
 {
     if (bus == nullptr)
         return;
 
-    if (bus == watchedBus)
-    {
-        juce::LinuxEventLoop::unregisterFdCallback (watchedFd);
-        watchedBus = nullptr;
-        watchedFd = -1;
-        watchedEvents = 0;
-    }
+    auto& watch = &bus == &a11yBus ? a11yWatch : sessionWatch;
 
-    sd_bus_flush_close_unref (bus);
+    if (watch.fd >= 0)
+        juce::LinuxEventLoop::unregisterFdCallback (watch.fd);
+
+    watch = {};
+
+    // What was said last (a window's going) is worth a short wait, never a long one: a bus that
+    // does not read must not hold the program's exit.
+    if (waitForQueued)
+        writeOutWithin (bus, closingWaitMs);
+
+    sd_bus_close_unref (bus);
     bus = nullptr;
 
     if (&bus == &a11yBus)
     {
         embedded = false;
-        listened.clear();
+        registrySeen = false;
+        registryOwner.clear();
+        listeners.clear();
     }
+}
+
+void AtspiConnection::askForAddress (bool startLauncher)
+{
+    sd_bus_message* call = nullptr;
+
+    if (sd_bus_message_new_method_call (sessionBus, &call, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus",
+                                        "GetAddress") >= 0 &&
+        sd_bus_message_set_auto_start (call, startLauncher ? 1 : 0) >= 0)
+        sd_bus_call_async (sessionBus, nullptr, call, addressArrived, this, 0);
+
+    sd_bus_message_unref (call);
+    flush();
 }
 
 int AtspiConnection::addressArrived (sd_bus_message* reply, void* self, sd_bus_error*)
@@ -128,14 +161,26 @@ int AtspiConnection::addressArrived (sd_bus_message* reply, void* self, sd_bus_e
     auto& connection = *static_cast<AtspiConnection*> (self);
     const char* address = nullptr;
 
-    // The session bus has done its part either way.
-    connection.dropSessionBus = true;
-
     if (sd_bus_message_is_method_error (reply, nullptr) || sd_bus_message_read (reply, "s", &address) < 0 ||
         address == nullptr || *address == '\0')
         return 0;
 
-    connection.connectTo (address);
+    // A launcher whose bus went can still name it; its next bus has a new address.
+    if (connection.a11yBus == nullptr && connection.lostAddress != address)
+        connection.connectTo (address);
+
+    return 0;
+}
+
+int AtspiConnection::launcherChanged (sd_bus_message* message, void* self, sd_bus_error*)
+{
+    auto& connection = *static_cast<AtspiConnection*> (self);
+    const char *name = nullptr, *oldOwner = nullptr, *newOwner = nullptr;
+
+    if (sd_bus_message_read (message, "sss", &name, &oldOwner, &newOwner) > 0 && newOwner != nullptr &&
+        *newOwner != '\0' && connection.a11yBus == nullptr)
+        connection.askForAddress (false);
+
     return 0;
 }
 
@@ -156,15 +201,7 @@ void AtspiConnection::connectTo (const char* address)
 
     a11yBus = bus;
     publish (a11yBus);
-    updateWatch();
-}
-
-int AtspiConnection::filter (sd_bus_message* message, void* self, sd_bus_error*)
-{
-    if (sd_bus_message_is_signal (message, "org.freedesktop.DBus.Local", "Connected"))
-        static_cast<AtspiConnection*> (self)->whenConnected();
-
-    return 0;
+    updateWatches();
 }
 
 void AtspiConnection::whenConnected()
@@ -176,16 +213,96 @@ void AtspiConnection::whenConnected()
 
     ownName = name;
 
-    // Any sender: sd-bus compares a signal's sender, a unique name, with the match's literally.
-    sd_bus_match_signal_async (a11yBus, nullptr, nullptr, registryPath, registryInterface,
-                               "EventListenerRegistered", listenerRegistered, nullptr, this);
-    sd_bus_match_signal_async (a11yBus, nullptr, nullptr, registryPath, registryInterface,
-                               "EventListenerDeregistered", listenerDeregistered, nullptr, this);
-    sd_bus_call_method_async (a11yBus, nullptr, registryName, registryPath, registryInterface,
-                              "GetRegisteredEvents", registeredEventsArrived, this, "");
+    // Who listens to what is the registry's word alone: its signals are taken from the name's owner
+    // (checked in the filter: any client can send a signal to this connection directly), and a
+    // listener that leaves the bus is dropped. Both matches are the bus daemon's, read in the filter.
+    for (const char* rule :
+         { "type='signal',sender='org.a11y.atspi.Registry',path='/org/a11y/atspi/registry',"
+           "interface='org.a11y.atspi.Registry'",
+           "type='signal',sender='org.freedesktop.DBus',path='/org/freedesktop/DBus',"
+           "interface='org.freedesktop.DBus',member='NameOwnerChanged'" })
+        sd_bus_call_method_async (a11yBus, nullptr, busName, busPath, busName, "AddMatch", nullptr, nullptr,
+                                  "s", rule);
+
+    sd_bus_call_method_async (a11yBus, nullptr, busName, busPath, busName, "GetNameOwner", ownerArrived, this,
+                              "s", registryName);
+    askForRegisteredEvents();
     sd_bus_call_method_async (a11yBus, nullptr, registryName, AccessibleTree::rootPath,
                               "org.a11y.atspi.Socket", "Embed", embedReplied, this, "(so)", name,
                               AccessibleTree::rootPath);
+}
+
+void AtspiConnection::askForRegisteredEvents()
+{
+    sd_bus_call_method_async (a11yBus, nullptr, registryName, registryPath, registryInterface,
+                              "GetRegisteredEvents", registeredEventsArrived, this, "");
+}
+
+int AtspiConnection::filter (sd_bus_message* message, void* self, sd_bus_error*)
+{
+    auto& connection = *static_cast<AtspiConnection*> (self);
+    const char* sender = sd_bus_message_get_sender (message);
+    const char *first = nullptr, *second = nullptr, *third = nullptr;
+
+    if (sd_bus_message_is_signal (message, "org.freedesktop.DBus.Local", "Connected"))
+    {
+        connection.whenConnected();
+    }
+    else if (sd_bus_message_is_signal (message, registryInterface, nullptr))
+    {
+        if (sender == nullptr || connection.registryOwner.empty() || connection.registryOwner != sender ||
+            sd_bus_message_read (message, "ss", &first, &second) <= 0)
+            return 0;
+
+        if (sd_bus_message_is_signal (message, registryInterface, "EventListenerRegistered"))
+            connection.listeners.add (first, second);
+        else if (sd_bus_message_is_signal (message, registryInterface, "EventListenerDeregistered"))
+            connection.listeners.remove (first, second);
+    }
+    else if (sd_bus_message_is_signal (message, busName, "NameOwnerChanged"))
+    {
+        if (sender == nullptr || std::strcmp (sender, busName) != 0 ||
+            sd_bus_message_read (message, "sss", &first, &second, &third) <= 0)
+            return 0;
+
+        if (std::strcmp (first, registryName) == 0)
+            connection.registryNamed (third);
+        else if (*third == '\0')
+            connection.listeners.removeListener (first);
+    }
+
+    return 0;
+}
+
+int AtspiConnection::ownerArrived (sd_bus_message* reply, void* self, sd_bus_error*)
+{
+    const char* owner = nullptr;
+
+    // No owner yet: the registry is being started, and its name's change will say who it is.
+    if (! sd_bus_message_is_method_error (reply, nullptr) && sd_bus_message_read (reply, "s", &owner) > 0)
+    {
+        auto& connection = *static_cast<AtspiConnection*> (self);
+        connection.registryOwner = owner;
+        connection.registrySeen = true;
+    }
+
+    return 0;
+}
+
+void AtspiConnection::registryNamed (const char* owner)
+{
+    registryOwner = owner;
+    listeners.clear();
+
+    // The first registry is the one this connection's first calls started; one that starts after
+    // it knows neither its listeners' wishes from before nor this application: both are asked anew.
+    if (*owner != '\0' && std::exchange (registrySeen, true))
+    {
+        askForRegisteredEvents();
+        sd_bus_call_method_async (a11yBus, nullptr, registryName, AccessibleTree::rootPath,
+                                  "org.a11y.atspi.Socket", "Embed", embedReplied, this, "(so)",
+                                  ownName.c_str(), AccessibleTree::rootPath);
+    }
 }
 
 int AtspiConnection::embedReplied (sd_bus_message* reply, void* self, sd_bus_error*)
@@ -207,58 +324,21 @@ int AtspiConnection::registeredEventsArrived (sd_bus_message* reply, void* self,
         sd_bus_message_enter_container (reply, 'a', "(ss)") < 0)
         return 0;
 
+    std::vector<std::pair<std::string, std::string>> registered;
     const char* listener = nullptr;
     const char* event = nullptr;
 
     while (sd_bus_message_read (reply, "(ss)", &listener, &event) > 0)
-        connection.listened.emplace_back (event);
+        registered.emplace_back (listener, event);
 
+    connection.listeners.replaceAll (registered);
     return 0;
 }
 
-int AtspiConnection::listenerRegistered (sd_bus_message* message, void* self, sd_bus_error*)
+bool AtspiConnection::isBacklogged (sd_bus* bus) const
 {
-    const char* listener = nullptr;
-    const char* event = nullptr;
-
-    if (sd_bus_message_read (message, "ss", &listener, &event) > 0)
-        static_cast<AtspiConnection*> (self)->listened.emplace_back (event);
-
-    return 0;
-}
-
-int AtspiConnection::listenerDeregistered (sd_bus_message* message, void* self, sd_bus_error*)
-{
-    auto& listened = static_cast<AtspiConnection*> (self)->listened;
-    const char* listener = nullptr;
-    const char* event = nullptr;
-
-    if (sd_bus_message_read (message, "ss", &listener, &event) > 0)
-        if (const auto found = std::find (listened.begin(), listened.end(), event); found != listened.end())
-            listened.erase (found);
-
-    return 0;
-}
-
-bool AtspiConnection::isListenedTo (const std::string& event) const
-{
-    const auto eventParts = split (event);
-
-    for (const auto& pattern : listened)
-    {
-        const auto patternParts = split (pattern);
-        bool matches = true;
-
-        // An empty or missing part of the pattern takes any.
-        for (size_t i = 0; i < patternParts.size() && matches; ++i)
-            if (! patternParts[i].empty())
-                matches = i < eventParts.size() && eventParts[i] == patternParts[i];
-
-        if (matches)
-            return true;
-    }
-
-    return false;
+    uint64_t queued = 0;
+    return bus != nullptr && sd_bus_get_n_queued_write (bus, &queued) >= 0 && queued >= maxQueuedMessages;
 }
 
 void AtspiConnection::emit (const std::string& path, const char* category, const char* member,
@@ -269,6 +349,10 @@ void AtspiConnection::emit (const std::string& path, const char* category, const
 
     if (! isListenedTo (std::string (category) + ":" + eventName (member) +
                         (detail.empty() ? "" : ":" + detail)))
+        return;
+
+    // A bus that does not take what it is sent misses events rather than holding them all.
+    if (isBacklogged (a11yBus))
         return;
 
     const auto interface =
@@ -309,7 +393,7 @@ void AtspiConnection::emit (const std::string& path, const char* category, const
 void AtspiConnection::flush()
 {
     if (! processing)
-        updateWatch();
+        updateWatches();
 }
 
 void AtspiConnection::process()
@@ -320,42 +404,58 @@ void AtspiConnection::process()
         return;
 
     processing = true;
-    bool more = false;
-
-    for (auto* bus : { sessionBus, a11yBus })
-    {
-        if (bus == nullptr)
-            continue;
-
-        for (int i = 0; i < callsPerTurn; ++i)
-        {
-            const int r = sd_bus_process (bus, nullptr);
-
-            if (r < 0)
-            {
-                (bus == sessionBus ? dropSessionBus : dropA11yBus) = true;
-                break;
-            }
-
-            if (r == 0)
-                break;
-
-            more = more || i == callsPerTurn - 1;
-        }
-    }
-
+    whenCallsAreRead();
+    const bool sessionHasMore = processTurn (sessionBus);
+    const bool a11yHasMore = processTurn (a11yBus);
     processing = false;
 
     if (std::exchange (dropSessionBus, false))
-        close (sessionBus);
+        close (sessionBus, false);
 
     if (std::exchange (dropA11yBus, false))
-        close (a11yBus);
+    {
+        const char* address = nullptr;
+        lostAddress = sd_bus_get_address (a11yBus, &address) >= 0 && address != nullptr ? address : "";
+        close (a11yBus, false);
 
-    if (more)
+        // The launcher may still be there with a bus of its own; if not, its return is heard of.
+        if (sessionBus != nullptr)
+            askForAddress (false);
+    }
+
+    if (sessionHasMore || a11yHasMore)
         triggerAsyncUpdate();
 
-    updateWatch();
+    updateWatches();
+}
+
+// One turn of a bus's messages; true when there are more. While the bus has not taken what was
+// written to it, the turn only writes (sd_bus_process writes first, and reads nothing when it
+// could write), so a client that never reads its replies stops being read instead of filling
+// this program's memory.
+bool AtspiConnection::processTurn (sd_bus* bus)
+{
+    if (bus == nullptr)
+        return false;
+
+    for (int i = 0; i < callsPerTurn; ++i)
+    {
+        if (isBacklogged (bus) && ! isWritable (bus))
+            return false;
+
+        const int r = sd_bus_process (bus, nullptr);
+
+        if (r < 0)
+        {
+            (bus == sessionBus ? dropSessionBus : dropA11yBus) = true;
+            return false;
+        }
+
+        if (r == 0)
+            return false;
+    }
+
+    return true;
 }
 
 void AtspiConnection::handleAsyncUpdate()
@@ -363,23 +463,29 @@ void AtspiConnection::handleAsyncUpdate()
     process();
 }
 
-void AtspiConnection::updateWatch()
+void AtspiConnection::updateWatches()
 {
-    // The accessibility bus, once there is one; until then the session bus that tells where it is.
-    sd_bus* bus = a11yBus != nullptr ? a11yBus : sessionBus;
+    updateWatch (sessionWatch, sessionBus);
+    updateWatch (a11yWatch, a11yBus);
+}
+
+void AtspiConnection::updateWatch (Watch& watch, sd_bus* bus)
+{
     const int fd = bus != nullptr ? sd_bus_get_fd (bus) : -1;
     const int wanted = bus != nullptr ? sd_bus_get_events (bus) : 0;
-    const short events = (short) ((wanted > 0 ? wanted : 0) & (POLLIN | POLLOUT));
+    short events = (short) ((wanted > 0 ? wanted : 0) & (POLLIN | POLLOUT));
 
-    if (bus == watchedBus && fd == watchedFd && events == watchedEvents)
+    // Backlogged: woken only when the bus can take more.
+    if (isBacklogged (bus))
+        events = POLLOUT;
+
+    if (bus == watch.bus && fd == watch.fd && events == watch.events)
         return;
 
-    if (watchedFd >= 0)
-        juce::LinuxEventLoop::unregisterFdCallback (watchedFd);
+    if (watch.fd >= 0)
+        juce::LinuxEventLoop::unregisterFdCallback (watch.fd);
 
-    watchedBus = fd >= 0 ? bus : nullptr;
-    watchedFd = fd;
-    watchedEvents = events;
+    watch = { fd >= 0 ? bus : nullptr, fd, events };
 
     if (fd >= 0)
         juce::LinuxEventLoop::registerFdCallback (

@@ -108,22 +108,9 @@ int doAction (sd_bus_message* call, void* found, sd_bus_error* error)
     if (action == nullptr)
         return -EINVAL;
 
-    auto& handler = controlOf (found);
-
-    if (! detail::isReachable (handler))
-        return sd_bus_reply_method_return (call, "b", 0);
-
-    // The press runs after the reply, from the message loop: a press may open a modal dialog
-    // (Load's folder browser) whose loop must not run inside the bus's dispatch.
-    juce::Component::SafePointer<juce::Component> component (&handler.getComponent());
-    juce::MessageManager::callAsync (
-        [component, type = action->second]
-        {
-            if (component != nullptr)
-                if (auto* target = component->getAccessibilityHandler())
-                    target->getActions().invoke (type);
-        });
-    return sd_bus_reply_method_return (call, "b", 1);
+    // Answered when carried out: a press that cannot be taken then is refused then.
+    detail::requests().press (call, controlOf (found), action->second);
+    return 1;
 }
 
 const sd_bus_vtable actionTable[] = {
@@ -176,7 +163,7 @@ int getValueText (sd_bus*, const char*, const char*, const char*, sd_bus_message
 }
 
 // A value set from outside moves the control as the user would, through its own handler (a
-// slider's drag, with its snapping, range and notification).
+// slider's drag, with its snapping, range and notification), in the window's turn.
 int setCurrent (sd_bus*, const char*, const char*, const char*, sd_bus_message* value, void* found,
                 sd_bus_error* error)
 {
@@ -194,8 +181,7 @@ int setCurrent (sd_bus*, const char*, const char*, const char*, sd_bus_message* 
     if (control.isReadOnly() || ! detail::isReachable (handler))
         return sd_bus_error_set (error, SD_BUS_ERROR_ACCESS_DENIED, "the control cannot be changed now");
 
-    const auto range = control.getRange();
-    control.setValue (juce::jlimit (range.getMinimumValue(), range.getMaximumValue(), newValue));
+    detail::requests().setValue (handler, newValue);
     return 0;
 }
 

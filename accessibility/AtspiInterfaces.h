@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AccessibleTree.h"
+#include "ControlRequests.h"
 
 struct sd_bus;
 struct sd_bus_message;
@@ -12,12 +13,14 @@ namespace velmora::accessibility
 // (AtspiControls.cpp), and Selection for lists (AtspiSelection.cpp). Each interface is a fallback under the
 // objects' common path prefix, so an object is found by its path when a call arrives, never registered one by
 // one. A path whose object is gone, or an interface the object lacks, is answered with D-Bus's UnknownObject.
-void publishInterfaces (sd_bus* bus, AccessibleTree& tree);
+// Presses and value sets go to `requests`, which carries them out in the window's turn.
+void publishInterfaces (sd_bus* bus, AccessibleTree& tree, ControlRequests& requests);
 
 namespace detail
 {
 // The tree whose objects the published interfaces serve: one bridge per process.
 AccessibleTree& tree();
+ControlRequests& requests();
 // Appends an object reference, "(so)": this connection's name and the object's path.
 int appendReference (sd_bus_message* message, const std::string& path);
 // Replies to a call with one object reference; the empty path gives AT-SPI's null object.
