@@ -24,6 +24,8 @@ for help in --help "render --help" "render -h --blend" "render nowhere --gain 2 
     [ "$CODE" -eq 0 ] && grep -q '^Usage: velmora' out.txt && [ ! -s err.txt ] || fail "$help: $CODE, $(cat err.txt)"
 done
 grep -q -- '--peak-width F' out.txt || fail "render --help does not list --peak-width"
+run --help
+grep -q '^  -- ' out.txt || fail "--help does not say what \"--\" does"
 
 # Each format by its name or the file's extension: "file|options|what libsndfile finds".
 while IFS='|' read -r file options info; do
@@ -133,6 +135,8 @@ velmora: no data folder "nowhere"|nowhere
 velmora: no data folder ""|""
 velmora render: no data folder ""|render "" -o out.wav
 velmora: one data folder, not 2 (see velmora --help)|"$data" "$data"
+velmora: no data folder "-y"|-- -y
+velmora: no data folder "--help"|-- --help
 CASES
 echo "every mistake: one line, exit status 2, no file"
 
