@@ -22,6 +22,7 @@ conf1_min.dat ... conf5_max.dat, the window starts with it loaded, as if chosen 
 
   -h, --help      show this text
   --version       show the version
+  --              ends the options: a word after it is FOLDER, even "-x"
 )";
 
 int refuse (const std::string& text)
@@ -45,9 +46,23 @@ std::optional<int> handleCommandLine (int argc, const char* const* argv, std::st
         return runRenderCommand ({ words.begin() + 1, words.end() });
 
     std::vector<std::string> folders;
+    bool optionsEnded = false;
 
     for (const auto& word : words)
     {
+        if (optionsEnded)
+        {
+            folders.push_back (word);
+            continue;
+        }
+
+        // As for any Unix command: a folder named "-x" is given as "-- -x".
+        if (word == "--")
+        {
+            optionsEnded = true;
+            continue;
+        }
+
         if (word == "-h" || word == "--help")
         {
             std::fputs (help, stdout);

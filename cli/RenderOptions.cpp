@@ -75,20 +75,25 @@ void checkKindOfOutput (RenderOptions& options)
     }
 }
 
+const std::string endOfOptions = "--";
+
 // CLI11 takes "--option=" for "--option" alone, which would take the next word for its value;
-// given so, the value is the empty word.
+// given so, the value is the empty word. "--=" is no option, and a folder after "--" is left
+// whole; should that "--" be an option's value instead ("-o --"), the option is refused for it.
 std::vector<std::string> withEmptyValuesApart (const std::vector<std::string>& words)
 {
     std::vector<std::string> apart;
+    const auto end = std::find (words.begin(), words.end(), endOfOptions);
 
-    for (const auto& word : words)
+    for (auto word = words.begin(); word != end; ++word)
     {
-        if (word.rfind ("--", 0) == 0 && word.find ('=') == word.size() - 1)
-            apart.insert (apart.end(), { word.substr (0, word.size() - 1), "" });
+        if (word->size() > 3 && word->rfind ("--", 0) == 0 && word->find ('=') == word->size() - 1)
+            apart.insert (apart.end(), { word->substr (0, word->size() - 1), "" });
         else
-            apart.push_back (word);
+            apart.push_back (*word);
     }
 
+    apart.insert (apart.end(), end, words.end());
     return apart;
 }
 } // namespace
@@ -244,27 +249,46 @@ RenderOptions parseRenderOptions (const std::vector<std::string>& words)
         return options;
     }
 
-    // What no option took: the data folder, and words that look like options but are none.
-    const auto rest = app.remaining();
+    // What no option took: the data folder, and words that look like options but are none. CLI11
+    // leaves the first "--" that is no option's value among them, and every word after it, where
+    // each is a folder whatever it looks like.
+    auto rest = app.remaining();
+    const auto mark = std::find (rest.begin(), rest.end(), endOfOptions);
     const auto unknown = std::find_if (
-        rest.begin(), rest.end(), [] (const std::string& word) { return word.size() > 1 && word[0] == '-'; });
+        rest.begin(), mark, [] (const std::string& word) { return word.size() > 1 && word[0] == '-'; });
 
     if (firstRefusal && firstRefusal->second <= (size_t) (unknown - rest.begin()))
         throw firstRefusal->first;
 
-    if (unknown != rest.end())
+    if (unknown != mark)
     {
         // CLI11 takes a flag out of "-q=1" and leaves "-=1": the word given is named.
         auto named = unknown->rfind ("--", 0) == 0 ? unknown->substr (0, unknown->find ('=')) : *unknown;
 
+        // "--=3" is no "--".
+        if (named == endOfOptions)
+            named = *unknown;
+
         if (named.rfind ("-=", 0) == 0)
-            for (const auto& word : words)
-                if (word.size() > 2 && word[0] == '-' && word[1] != '-' &&
-                    word.compare (2, std::string::npos, named, 1) == 0)
-                    named = word;
+        {
+            const auto wordsEnd = std::find (words.begin(), words.end(), endOfOptions);
+
+            for (auto word = words.begin(); word != wordsEnd; ++word)
+                if (word->size() > 2 && (*word)[0] == '-' && (*word)[1] != '-' &&
+                    word->compare (2, std::string::npos, named, 1) == 0)
+                    named = *word;
+        }
 
         throw Refusal { "unknown option " + quotedWord (named) + " (see velmora render --help)" };
     }
+
+    const bool optionAfterMark =
+        mark != rest.end() &&
+        std::any_of (mark + 1, rest.end(),
+                     [] (const std::string& word) { return word.size() > 1 && word[0] == '-'; });
+
+    if (mark != rest.end())
+        rest.erase (mark);
 
     if (lacksValue)
         throw Refusal { *lacksValue + " needs a value" };
@@ -276,8 +300,11 @@ RenderOptions parseRenderOptions (const std::vector<std::string>& words)
         throw Refusal { "no data folder given (see velmora render --help)" };
 
     if (rest.size() > 1)
-        throw Refusal { "one data folder, not " + std::to_string (rest.size()) + ": " + quotedWord (rest[1]) +
-                        " is one too many" };
+        throw Refusal {
+            "one data folder, not " + std::to_string (rest.size()) + ": " + quotedWord (rest[1]) +
+            " is one too many" +
+            (optionAfterMark ? " (after \"--\" every word is a folder: give the options before it)" : "")
+        };
 
     if (! options.output)
         throw Refusal { "no output file: give -o OUT" };
@@ -339,6 +366,7 @@ The analysis lines of the load go to standard output, as in the window.
                        (a video's sound is always 48000 Hz)
   -q, --quiet          print nothing on standard output, and no progress on a terminal
   -h, --help           show this text
+  --                   ends the options: a word after it is FOLDER, even "-x"
 
 Errors are one line on standard error and exit status 2.
 )";

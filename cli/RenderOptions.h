@@ -25,7 +25,7 @@ struct RenderOptions
     std::optional<int> framesPerSecond;
     std::optional<int> rate;
     bool quiet = false;
-    bool helpAsked = false; // "-h" or "--help" anywhere but as an option's value ("-o --help")
+    bool helpAsked = false; // "-h" or "--help" before any "--", but not as an option's value ("-o --help")
 };
 
 // Thrown for a command line that cannot be followed; its text is the line for standard error.

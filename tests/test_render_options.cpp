@@ -74,7 +74,6 @@ TEST (RenderOptions, TheFirstMistakeInTheWordsIsTheOneNamed)
         { { "data", "-o", "out.wav", "--loud=3" }, unknownLoud },
         { { "data", "-o", "out.wav", "-x=3" }, "unknown option \"-x=3\" (see velmora render --help)" },
         { { "data", "-o", "out.wav", "-q=1" }, "unknown option \"-q=1\" (see velmora render --help)" },
-        { { "data", "-o", "out.wav", "--", "more" }, "unknown option \"--\" (see velmora render --help)" },
         { { "-1", "-o", "out.wav" }, "unknown option \"-1\" (see velmora render --help)" },
         // Several mistakes: the first one in the words.
         { { "data", "--loud", "-o", "out.wav", "--gain", "2" }, unknownLoud },
@@ -116,6 +115,58 @@ TEST (RenderOptions, TheHelpIsAskedForAnywhereButAsAnOptionsValue)
 
     for (const auto& [words, answer] : cases)
         EXPECT_EQ (refusalOf (words), answer) << joined (words);
+}
+
+TEST (RenderOptions, AfterTwoDashesEveryWordIsAFolder)
+{
+    const std::string optionsAfterIt = " (after \"--\" every word is a folder: give the options before it)";
+    const struct
+    {
+        Words words;
+        std::string answer; // "folder NAME" when the words are accepted
+    } cases[] = {
+        { { "-o", "out.wav", "--", "-x" }, "folder -x" },
+        { { "-o", "out.wav", "-q", "--", "-1" }, "folder -1" },
+        { { "-o", "out.wav", "--band", "100", "2000", "--", "-x" }, "folder -x" },
+        { { "-o", "out.wav", "--", "--help" }, "folder --help" },
+        { { "-o", "out.wav", "--", "-h" }, "folder -h" },
+        { { "-o", "out.wav", "--", "--" }, "folder --" },
+        { { "-o", "out.wav", "--", "--score=" }, "folder --score=" },
+        { { "-o", "out.wav", "--", "--gain=2" }, "folder --gain=2" },
+        { { "data", "-o", "out.wav", "--" }, "folder data" },
+        { { "--", "data", "-o", "out.wav" },
+          "one data folder, not 3: \"-o\" is one too many" + optionsAfterIt },
+        { { "-o", "out.wav", "--", "-x", "--help" },
+          "one data folder, not 2: \"--help\" is one too many" + optionsAfterIt },
+        { { "data", "-o", "out.wav", "--", "more" }, "one data folder, not 2: \"more\" is one too many" },
+        { { "--", "data" }, "no output file: give -o OUT" },
+        { { "-o", "out.wav", "--" }, "no data folder given (see velmora render --help)" },
+        // Before it, options are read as ever; the help is still asked for there.
+        { { "--loud", "--", "-x", "-o", "out.wav" },
+          "unknown option \"--loud\" (see velmora render --help)" },
+        { { "-o", "out.wav", "--gain", "2", "--", "-x" }, "--gain must be a number from 0 to 1" },
+        { { "--help", "--", "-x" }, "(the help)" },
+        // "--=" is an unknown option, not "--".
+        { { "data", "-o", "out.wav", "--=" }, "unknown option \"--=\" (see velmora render --help)" },
+        { { "data", "-o", "out.wav", "--=3" }, "unknown option \"--=3\" (see velmora render --help)" },
+        // An option's value, as for getopt: "--" there is the value, which no option takes.
+        { { "-o", "--", "-y" }, "-o needs a value, not the option \"--\" (a file of that name is ./--)" },
+        { { "data", "-o", "out.wav", "--blend", "--", "1" }, "--blend: \"--\" is not a number" },
+    };
+
+    for (const auto& [words, answer] : cases)
+    {
+        try
+        {
+            const auto options = parseRenderOptions (words);
+            EXPECT_EQ (options.helpAsked ? "(the help)" : "folder " + options.folder, answer)
+                << joined (words);
+        }
+        catch (const Refusal& refusal)
+        {
+            EXPECT_EQ (refusal.text, answer) << joined (words);
+        }
+    }
 }
 
 TEST (RenderOptions, ValuesAreTakenAsGivenInEitherForm)

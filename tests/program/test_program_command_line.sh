@@ -24,6 +24,9 @@ for help in --help "render --help" "render -h --blend" "render nowhere --gain 2 
     [ "$CODE" -eq 0 ] && grep -q '^Usage: velmora' out.txt && [ ! -s err.txt ] || fail "$help: $CODE, $(cat err.txt)"
 done
 grep -q -- '--peak-width F' out.txt || fail "render --help does not list --peak-width"
+grep -q '^  -- ' out.txt || fail "render --help does not say what \"--\" does"
+run --help
+grep -q '^  -- ' out.txt || fail "--help does not say what \"--\" does"
 
 # Each format by its name or the file's extension: "file|options|what libsndfile finds".
 while IFS='|' read -r file options info; do
@@ -56,6 +59,12 @@ run render "$data" -o gain.wav --gain 0.3 --quiet
 run render "$data" -o untouched.wav --quiet
 cmp -s master.wav gain.wav && ! cmp -s master.wav untouched.wav || fail "--master 0.3 is not what --gain 0.3 writes"
 echo "--master 0.3: the same file as --gain 0.3"
+
+# After "--" a word is the folder, even one named like an option.
+ln -s "$data" ./-x
+run render -o dashed.wav --quiet -- -x
+[ "$CODE" -eq 0 ] && [ ! -s err.txt ] && cmp -s dashed.wav untouched.wav || fail "render -- -x: $CODE, $(cat err.txt)"
+echo "render -o dashed.wav -- -x: the folder -x rendered"
 
 # Without --quiet the analysis lines come out, exactly as the window prints them after a load.
 run render "$data" -o loud.wav
@@ -133,6 +142,12 @@ velmora: no data folder "nowhere"|nowhere
 velmora: no data folder ""|""
 velmora render: no data folder ""|render "" -o out.wav
 velmora: one data folder, not 2 (see velmora --help)|"$data" "$data"
+velmora: no data folder "-y"|-- -y
+velmora: no data folder "--help"|-- --help
+velmora: one data folder, not 2 (see velmora --help)|-- -x --version
+velmora render: one data folder, not 3: "-o" is one too many (after "--" every word is a folder: give the options before it)|render -- -x -o out.wav
+velmora render: no data folder "--help"|render -o out.wav -- --help
+velmora render: no data folder given (see velmora render --help)|render -o out.wav --
 CASES
 echo "every mistake: one line, exit status 2, no file"
 
