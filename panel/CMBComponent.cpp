@@ -263,11 +263,14 @@ void CMBComponent::buttonClicked (juce::Button* button)
 
         // The browser opens in the folder loaded last, or where it always opened without one.
         juce::File folder;
-        juce::FileChooser chooser ("choose data folder...", rememberedDataFolder(), "*",
-                                   useDesktopFileBrowser());
+        const bool desktopBrowser = useDesktopFileBrowser();
+        juce::FileChooser chooser ("choose data folder...", rememberedDataFolder(), "*", desktopBrowser);
+        {
+            const DesktopBrowserWait wait (desktopBrowser);
 
-        if (chooser.browseForDirectory())
-            folder = chooser.getResult();
+            if (chooser.browseForDirectory())
+                folder = chooser.getResult();
+        }
 
         loadFolder (folder);
     }

@@ -142,10 +142,16 @@ void ExportAndRecord::exportPlayingLoop()
     const auto suggested = ! folder.empty() && render::makeFolder (folder).empty()
                                ? juce::File (fromUTF8 (folder)).getChildFile ("velmora-loop.wav")
                                : juce::File();
+    const bool desktopBrowser = useDesktopFileBrowser();
     juce::FileChooser chooser ("Export the playing loop as...", suggested, "*.wav;*.flac;*.mp4;*.mkv",
-                               useDesktopFileBrowser());
+                               desktopBrowser);
+    bool chosen = false;
+    {
+        const DesktopBrowserWait wait (desktopBrowser);
+        chosen = chooser.browseForFileToSave (true);
+    }
 
-    if (! chooser.browseForFileToSave (true))
+    if (! chosen)
         return;
 
     auto file = chooser.getResult();

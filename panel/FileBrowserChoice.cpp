@@ -28,4 +28,16 @@ bool useDesktopFileBrowser()
 
     return true;
 }
+
+DesktopBrowserWait::DesktopBrowserWait (bool desktopBrowser)
+{
+    if (desktopBrowser)
+        blocker.enterModalState (false);
+}
+
+DesktopBrowserWait::~DesktopBrowserWait()
+{
+    if (blocker.isCurrentlyModal (false))
+        blocker.exitModalState (0);
+}
 } // namespace velmora
