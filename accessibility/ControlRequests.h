@@ -34,7 +34,8 @@ public:
     ~ControlRequests() override;
 
     // Takes a DoAction call, to be answered with "b" when the action has been tried.
-    void press (sd_bus_message* call, juce::AccessibilityHandler& handler, juce::AccessibilityActionType type);
+    void press (sd_bus_message* call, juce::AccessibilityHandler& handler,
+                juce::AccessibilityActionType type);
     void setValue (juce::AccessibilityHandler& handler, double value);
 
     // Applies the sets that arrived since the last time.

@@ -59,7 +59,8 @@ void EventListeners::add (const std::string& listener, const std::string& event)
 
 void EventListeners::remove (const std::string& listener, const std::string& event)
 {
-    entries.erase (std::remove_if (entries.begin(), entries.end(), [&] (const Entry& e)
+    entries.erase (std::remove_if (entries.begin(), entries.end(),
+                                   [&] (const Entry& e)
                                    { return e.listener == listener && e.event == event; }),
                    entries.end());
 }
