@@ -5,10 +5,27 @@
 #include "panel/DataSetLoading.h"
 #include "panel/OldSchoolLook.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
 namespace velmora
 {
 void JUCEHelloWorldApplication::initialise (const juce::String&)
 {
+    // Without a display JUCE finds no screen, and the window would be placed on none.
+    if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+    {
+        const auto* display = std::getenv ("DISPLAY");
+        std::fprintf (stderr, "velmora: no display to open the window on (%s)\n",
+                      display == nullptr || *display == '\0'
+                          ? "DISPLAY is not set"
+                          : ("DISPLAY \"" + std::string (display) + "\" cannot be opened").c_str());
+        setApplicationReturnValue (1);
+        quit();
+        return;
+    }
+
     quitOnTerminationSignals();
     screenReaderBridge = std::make_unique<accessibility::AtspiBridge>();
     mainWindow = std::make_unique<HelloWorldWindow>();

@@ -170,4 +170,16 @@ if unshare -m true 2>/dev/null; then
 else
     echo "SKIPPED: the full file system (no mount namespace here)"
 fi
+# Without a display the window cannot open: one line on standard error and exit status 1, however
+# the program was asked to start, and nothing else said. (Without DISPLAY, JUCE tries ":0", which
+# a test's Xvfb beside this one may hold: a display that cannot be there is named instead.)
+for words in "" "$data" "-- $data"; do
+    # shellcheck disable=SC2086
+    DISPLAY=:1023 run $words
+    [ "$CODE" -eq 1 ] && [ ! -s out.txt ] && [ "$(wc -l <err.txt)" -eq 1 ] &&
+        grep -q '^velmora: no display to open the window on (DISPLAY ":1023" cannot be opened)$' err.txt ||
+        fail "velmora $words without a display: $CODE, $(cat out.txt err.txt)"
+done
+echo "no display: one line, exit status 1"
+
 echo "PASS"
