@@ -4,7 +4,9 @@
 
 #include <juce_core/juce_core.h>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -72,6 +74,62 @@ std::string freshName()
     return std::string (namePrefix) + digits + std::string (nameSuffix);
 }
 
+bool isPartName (std::string_view name)
+{
+    const auto digits = namePrefix.size();
+    return name.size() == digits + 8 + nameSuffix.size() && name.substr (0, digits) == namePrefix &&
+           name.substr (digits + 8) == nameSuffix &&
+           name.substr (digits, 8).find_first_not_of ("0123456789abcdef") == std::string_view::npos;
+}
+
+bool sameFile (const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Whether the descriptor's file is still the one under the name in the folder.
+bool stillNamed (int descriptor, int folder, const char* name)
+{
+    struct stat opened, named;
+    return fstat (descriptor, &opened) == 0 && fstatat (folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           sameFile (opened, named);
+}
+
+// Removes the parts in the folder that no process holds locked. The lock is taken before the name
+// is looked at again, and the part removed while it is held, so that a process making a part of
+// that name either finds it gone once it has the lock (and takes another name) or keeps it.
+void removeAbandonedParts (const std::string& folder)
+{
+    DIR* listing = opendir (folder.c_str());
+
+    if (listing == nullptr)
+        return;
+
+    const int folderDescriptor = dirfd (listing);
+
+    while (const auto* entry = readdir (listing))
+    {
+        if (! isPartName (entry->d_name))
+            continue;
+
+        const int part = openat (folderDescriptor, entry->d_name,
+                                 O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+
+        if (part < 0)
+            continue;
+
+        struct stat info;
+
+        if (fstat (part, &info) == 0 && S_ISREG (info.st_mode) && flock (part, LOCK_EX | LOCK_NB) == 0 &&
+            stillNamed (part, folderDescriptor, entry->d_name))
+            unlinkat (folderDescriptor, entry->d_name, 0);
+
+        close (part);
+    }
+
+    closedir (listing);
+}
+
 // The path under which the process reaches a descriptor's file, also one without a name.
 std::string pathOfDescriptor (int descriptor)
 {
@@ -94,12 +152,17 @@ PartFile::~PartFile()
 std::string PartFile::create (const std::string& inFolder)
 {
     folder = inFolder;
+    removeAbandonedParts (folder);
 
     descriptor = ::open (folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0644);
 
-    // The file gets its name through /proc, so without /proc it could get none.
+    // The file gets its name through /proc, so without /proc it could get none. It is locked as
+    // a named part is, for the moment it has a name on its way into place.
     if (descriptor >= 0 && access (pathOfDescriptor (descriptor).c_str(), F_OK) == 0)
+    {
+        flock (descriptor, LOCK_EX);
         return {};
+    }
 
     if (descriptor >= 0)
     {
@@ -116,28 +179,49 @@ std::string PartFile::create (const std::string& inFolder)
 
 std::string PartFile::createNamed()
 {
-    for (int attempt = 0; attempt < 100; ++attempt)
+    const int folderDescriptor = ::open (folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+
+    if (folderDescriptor < 0)
+        return describeError (errno);
+
+    std::string problem = "no temporary file could be made beside it";
+
+    for (int attempt = 0; attempt < 100 && descriptor < 0; ++attempt)
     {
-        const auto path = folder + "/" + freshName();
+        const auto fresh = freshName();
+        const auto path = folder + "/" + fresh;
 
         // Armed before it exists: a signal between the two would otherwise leave it.
         arm (path);
-        descriptor = ::open (path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        const int part =
+            openat (folderDescriptor, fresh.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        const int error = errno;
 
-        if (descriptor >= 0)
+        // Until it is locked, another render's clean-up may take it for abandoned and remove it.
+        if (part >= 0 && flock (part, LOCK_EX) == 0 && stillNamed (part, folderDescriptor, fresh.c_str()))
         {
+            descriptor = part;
             name = path;
-            return {};
+            problem.clear();
+            break;
         }
 
-        const int error = errno;
         disarm (path);
 
-        if (error != EEXIST)
-            return describeError (error);
+        if (part >= 0 && stillNamed (part, folderDescriptor, fresh.c_str()))
+            unlinkat (folderDescriptor, fresh.c_str(), 0); // the lock was not had
+
+        if (part >= 0)
+            close (part);
+        else if (error != EEXIST)
+        {
+            problem = describeError (error);
+            break;
+        }
     }
 
-    return "no temporary file could be made beside it";
+    close (folderDescriptor);
+    return problem;
 }
 
 std::string PartFile::giveName()
@@ -171,7 +255,7 @@ std::string PartFile::moveTo (const std::string& path)
 
     // What closing the file tells (a file system that writes on close, as NFS does, reports its
     // errors there) is told by closing a copy of its descriptor: a file without a name can only
-    // be given one through its own.
+    // be given one through its own, and the lock stays with it until it is in place.
     const int copy = dup (descriptor);
 
     if (copy < 0 || close (copy) != 0)

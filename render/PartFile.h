@@ -9,7 +9,9 @@
 // takes to rename it over the output.
 //
 // A file system that has no files without a name gets a named part, ".velmora-XXXXXXXX.part",
-// instead.
+// instead. Every part, named or not, is held under a lock (flock) for as long as its process has
+// it, so a part that no process holds was left by one that was ended: the next part made in its
+// folder removes it.
 namespace velmora::render
 {
 class PartFile
@@ -21,7 +23,8 @@ public:
     PartFile (const PartFile&) = delete;
     PartFile& operator= (const PartFile&) = delete;
 
-    // Makes the file in the folder, open to read and write. Empty on success, else why not.
+    // Makes the file in the folder, open to read and write, after removing the parts that no
+    // process holds any more. Empty on success, else why not.
     std::string create (const std::string& folder);
 
     bool exists() const noexcept { return descriptor >= 0; }
