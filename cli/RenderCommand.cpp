@@ -6,7 +6,7 @@
 
 #include "engine/EngineConstants.h"
 #include "render/AudioFileOutput.h"
-#include "render/OutputTarget.h"
+#include "render/PartFile.h"
 #include "render/Renderer.h"
 #include "session/Session.h"
 #include "video/VideoFile.h"

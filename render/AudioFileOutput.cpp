@@ -160,10 +160,6 @@ AudioFileResult writeAudioFile (const AudioFileRequest& request, const NativeSou
     const SigpipeHeldBack sigpipeHeldBack;
     const int bits = bitsOf (request.format);
     const auto frames = (uint64_t) resampledLength (sound.size(), request.rate);
-    const juce::File temporary = target.isStream()
-                                     ? juce::File()
-                                     : juce::File::getCurrentWorkingDirectory().getChildFile (
-                                           juce::String::fromUTF8 (target.temporaryPath().c_str()));
     std::unique_ptr<SampleWriter> writer;
 
     if (target.isStream())
@@ -171,8 +167,8 @@ AudioFileResult writeAudioFile (const AudioFileRequest& request, const NativeSou
                      ? makeFlacWriter (target.streamDescriptor(), request.rate, bits)
                      : makeWavStreamWriter (target.streamDescriptor(), request.rate, bits, frames);
     else
-        writer = makeFileWriter (isFlac (request.format) ? Container::flac : Container::wav, temporary,
-                                 request.rate, bits, frames);
+        writer = makeFileWriter (isFlac (request.format) ? Container::flac : Container::wav,
+                                 target.temporaryDescriptor(), request.rate, bits, frames);
 
     std::vector<float> scaled;
     uint64_t done = 0;
@@ -197,7 +193,8 @@ AudioFileResult writeAudioFile (const AudioFileRequest& request, const NativeSou
     if (stopped)
         result.error = stoppedBeforeComplete;
     else if (! written || ! problem.empty())
-        result.error = target.isStream() ? describe (problem) : whyNotWritten (temporary, problem);
+        result.error =
+            target.isStream() ? describe (problem) : whyNotWritten (fileAt (target.filePath()), problem);
     else
         result.error = target.complete();
 

@@ -10,9 +10,10 @@
 // Writes what a render made to an audio file: stereo, as the window plays it, at the engine's own
 // 5996 Hz or resampled to a rate that players and editors accept. The files are written by
 // libsndfile (AudioFileWriters.h), resampling is libsoxr's.
-// A file is written beside its final name and renamed into place only when it is complete, so no
-// partial file ever stands under that name; a FIFO, a character device or standard output ("-")
-// is written into directly, as WAV (OutputTarget.h says where what goes).
+// A file is written beside its final name, into a file that has no name yet, and renamed into
+// place only when it is complete, so no partial file ever stands under that name or any other; a
+// FIFO, a character device or standard output ("-") is written into directly, as WAV
+// (OutputTarget.h says where what goes).
 namespace velmora::render
 {
 enum class FileFormat

@@ -293,12 +293,11 @@ bool wavStreamable (int bits, uint64_t frames)
     return bits != 32 || frames * 2 * (uint64_t) (bits / 8) < largestWavData;
 }
 
-std::unique_ptr<SampleWriter> makeFileWriter (Container container, const juce::File& file, int rate, int bits,
+std::unique_ptr<SampleWriter> makeFileWriter (Container container, int descriptor, int rate, int bits,
                                               uint64_t frames)
 {
     auto info = infoFor (container, rate, bits, frames);
-    return std::make_unique<SoundFileWriter> (sf_open (file.getFullPathName().toRawUTF8(), SFM_WRITE, &info),
-                                              bits);
+    return std::make_unique<SoundFileWriter> (sf_open_fd (descriptor, SFM_WRITE, &info, SF_FALSE), bits);
 }
 
 std::unique_ptr<SampleWriter> makeFlacWriter (int descriptor, int rate, int bits)

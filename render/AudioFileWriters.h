@@ -42,8 +42,8 @@ enum class Container
 constexpr uint64_t largestWavData = 0xffff0000ULL;
 
 // A file of `frames` frames at the rate: a 16- or 24-bit integer or (bits 32) float WAV, or a 16-
-// or 24-bit FLAC.
-std::unique_ptr<SampleWriter> makeFileWriter (Container container, const juce::File& file, int rate, int bits,
+// or 24-bit FLAC, written from the start of a regular file's descriptor, which stays open.
+std::unique_ptr<SampleWriter> makeFileWriter (Container container, int descriptor, int rate, int bits,
                                               uint64_t frames);
 
 // The same WAV into a stream that cannot go back (a pipe, a device): its length, `frames`, is

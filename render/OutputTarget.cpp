@@ -6,97 +6,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cctype>
 #include <cerrno>
-#include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <iterator>
 #include <vector>
 
 namespace velmora::render
 {
 namespace
 {
-// The temporary files a signal handler removes. A slot's path is written while it is not armed,
-// and the handler only reads armed slots, so it never sees half a path; unlink() is safe in a
-// handler.
-struct TemporarySlot
-{
-    char path[4096];
-    volatile sig_atomic_t armed;
-};
-
-TemporarySlot temporarySlots[4];
-
-int arm (const std::string& path)
-{
-    for (int i = 0; i < (int) std::size (temporarySlots); ++i)
-    {
-        auto& slot = temporarySlots[i];
-
-        if (slot.armed == 0 && path.size() < sizeof slot.path)
-        {
-            std::memcpy (slot.path, path.c_str(), path.size() + 1);
-            std::atomic_signal_fence (std::memory_order_seq_cst);
-            slot.armed = 1;
-            return i;
-        }
-    }
-
-    return -1;
-}
-
-void disarm (const std::string& path)
-{
-    for (auto& slot : temporarySlots)
-        if (slot.armed != 0 && path == slot.path)
-            slot.armed = 0;
-}
-
-extern "C" void removeTemporariesAndEnd (int signalNumber)
-{
-    for (auto& slot : temporarySlots)
-        if (slot.armed != 0)
-            unlink (slot.path);
-
-    // Ends the process as the signal would have, once the handler returns and unblocks it.
-    std::signal (signalNumber, SIG_DFL);
-    std::raise (signalNumber);
-}
-
-std::string describeError (int error)
-{
-    switch (error)
-    {
-    case ENOSPC:
-        return "the disk is full";
-    case EACCES:
-    case EPERM:
-        return "permission denied";
-    case EROFS:
-        return "the file system is read-only";
-    case ENAMETOOLONG:
-        return "the name is too long";
-    case ELOOP:
-        return "its symbolic links go round in a circle";
-    case ENOTDIR:
-    case ENOENT:
-        return "its folder does not exist";
-    default:
-        break;
-    }
-
-    std::string text = std::strerror (error);
-
-    if (! text.empty())
-        text[0] = (char) std::tolower ((unsigned char) text[0]);
-
-    return text;
-}
-
 std::string folderOf (const std::string& path)
 {
     const auto slash = path.rfind ('/');
@@ -147,6 +66,36 @@ bool isStreamKind (int fileType)
     return S_ISFIFO (fileType) || S_ISCHR (fileType) || S_ISSOCK (fileType);
 }
 } // namespace
+
+std::string describeError (int error)
+{
+    switch (error)
+    {
+    case ENOSPC:
+        return "the disk is full";
+    case EACCES:
+    case EPERM:
+        return "permission denied";
+    case EROFS:
+        return "the file system is read-only";
+    case ENAMETOOLONG:
+        return "the name is too long";
+    case ELOOP:
+        return "its symbolic links go round in a circle";
+    case ENOTDIR:
+    case ENOENT:
+        return "its folder does not exist";
+    default:
+        break;
+    }
+
+    std::string text = std::strerror (error);
+
+    if (! text.empty())
+        text[0] = (char) std::tolower ((unsigned char) text[0]);
+
+    return text;
+}
 
 OutputTarget::OutputTarget (const std::string& path, int standardOutput)
 {
@@ -235,12 +184,6 @@ OutputTarget::OutputTarget (const std::string& path, int standardOutput)
 
 OutputTarget::~OutputTarget()
 {
-    if (! temporary.empty())
-    {
-        unlink (temporary.c_str());
-        disarm (temporary);
-    }
-
     if (ownsDescriptor)
         close (descriptor);
 }
@@ -317,35 +260,7 @@ std::string OutputTarget::open (bool waitForReader)
 
 std::string OutputTarget::makeTemporaryFile()
 {
-    // A name of its own length whatever the output's, so a name the folder takes can be written.
-    const auto folder = folderOf (finalPath);
-
-    for (int attempt = 0; attempt < 100; ++attempt)
-    {
-        char name[32];
-        std::snprintf (name, sizeof name, "/.velmora-%08x.part",
-                       (unsigned) juce::Random::getSystemRandom().nextInt());
-        const auto path = folder + name;
-
-        // Armed before it exists: a signal between the two would otherwise leave it.
-        arm (path);
-        const int file = ::open (path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-
-        if (file >= 0)
-        {
-            close (file);
-            temporary = path;
-            return {};
-        }
-
-        const int error = errno;
-        disarm (path);
-
-        if (error != EEXIST)
-            return describeError (error);
-    }
-
-    return "no temporary file could be made beside it";
+    return part.create (folderOf (finalPath));
 }
 
 std::string OutputTarget::complete()
@@ -357,7 +272,7 @@ std::string OutputTarget::complete()
         return closed ? std::string() : describeError (errno);
     }
 
-    if (temporary.empty())
+    if (! part.exists())
         return "it could not be written";
 
     // Whatever took the name meanwhile, only a regular file is ever replaced.
@@ -371,46 +286,40 @@ std::string OutputTarget::complete()
 
     if (kind == Kind::existingFile)
     {
-        chmod (temporary.c_str(), existingMode);
+        fchmod (part.fileDescriptor(), existingMode);
 
         // Root can give the new file the old one's owner; anyone else makes it their own.
-        const bool ownerKept = geteuid() != 0 || chown (temporary.c_str(), existingOwner, existingGroup) == 0;
+        const bool ownerKept =
+            geteuid() != 0 || fchown (part.fileDescriptor(), existingOwner, existingGroup) == 0;
         juce::ignoreUnused (ownerKept);
     }
 
-    if (rename (temporary.c_str(), finalPath.c_str()) != 0)
-        return "it could not be moved into place: " + describeError (errno);
-
-    disarm (temporary);
-    temporary.clear();
-    return {};
+    return part.moveTo (finalPath);
 }
 
 std::string OutputTarget::copyIntoTarget()
 {
     // Every name of the file gets the new sound: it goes into the file itself.
-    const int from = ::open (temporary.c_str(), O_RDONLY | O_CLOEXEC);
     const int to = ::open (finalPath.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     std::string problem;
 
-    if (from < 0 || to < 0)
+    if (to < 0)
         problem = describeError (errno);
 
     std::vector<char> buffer (1 << 16);
 
-    while (problem.empty())
+    for (off_t offset = 0; problem.empty();)
     {
-        const auto got = read (from, buffer.data(), buffer.size());
+        const auto got = pread (part.fileDescriptor(), buffer.data(), buffer.size(), offset);
 
         if (got == 0)
             break;
 
         if (got < 0 || ! writeAll (to, buffer.data(), (size_t) got, problem))
             problem = problem.empty() ? describeError (errno) : problem;
+        else
+            offset += got;
     }
-
-    if (from >= 0)
-        close (from);
 
     if (to >= 0 && close (to) != 0 && problem.empty())
         problem = describeError (errno);
@@ -440,24 +349,4 @@ bool writeAll (int descriptor, const char* data, size_t count, std::string& prob
     return true;
 }
 
-void removeTemporaryFilesWhenInterrupted()
-{
-    for (const int signalNumber : { SIGINT, SIGTERM, SIGHUP })
-    {
-        struct sigaction old
-        {
-        };
-
-        if (sigaction (signalNumber, nullptr, &old) != 0 || old.sa_handler == SIG_IGN)
-            continue;
-
-        struct sigaction action
-        {
-        };
-
-        action.sa_handler = removeTemporariesAndEnd;
-        sigemptyset (&action.sa_mask);
-        sigaction (signalNumber, &action, nullptr);
-    }
-}
 } // namespace velmora::render

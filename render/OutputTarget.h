@@ -1,12 +1,15 @@
 #pragma once
 
+#include "PartFile.h"
+
 #include <sys/types.h>
 
 #include <string>
 
 // Where an audio file goes, and how it gets there, as audio tools do it:
 //
-//   a new name, or an existing file       written beside it and renamed into place when complete,
+//   a new name, or an existing file       written beside it, into a file with no name yet
+//                                         (PartFile.h), and renamed into place when complete,
 //                                         keeping the old file's permissions (a file with other
 //                                         names, hard links, gets the new sound into itself, so
 //                                         that every name has it)
@@ -25,7 +28,7 @@ public:
     // Looks at what the path names; "-" is the descriptor given as standard output. Opens nothing,
     // so a FIFO's reader is not told the stream ended.
     explicit OutputTarget (const std::string& path, int standardOutput = 1);
-    ~OutputTarget(); // removes an unfinished temporary file, closes a stream it opened
+    ~OutputTarget(); // closes a stream it opened; an unfinished temporary file goes with it
 
     OutputTarget (const OutputTarget&) = delete;
     OutputTarget& operator= (const OutputTarget&) = delete;
@@ -42,7 +45,13 @@ public:
     std::string open (bool waitForReader);
 
     int streamDescriptor() const noexcept { return descriptor; }
-    const std::string& temporaryPath() const noexcept { return temporary; }
+
+    // Where a file's writer puts its bytes, from the start; a regular file open to read and write,
+    // which the writer does not close.
+    int temporaryDescriptor() const noexcept { return part.fileDescriptor(); }
+
+    // The file that takes the sound, in the folder of the temporary one.
+    const std::string& filePath() const noexcept { return finalPath; }
 
     // Puts the completed temporary file in place, or ends the stream. Empty on success.
     std::string complete();
@@ -69,7 +78,7 @@ private:
 
     int descriptor = -1;
     bool ownsDescriptor = false;
-    std::string temporary;
+    PartFile part;
 
     std::string makeTemporaryFile();
     std::string copyIntoTarget();
@@ -79,8 +88,7 @@ private:
 // why in `problem` ("the disk is full", "nothing reads it any more", ...).
 bool writeAll (int descriptor, const char* data, size_t count, std::string& problem);
 
-// From now on SIGINT, SIGTERM and SIGHUP remove the temporary file being written before they end
-// the process as they would have. For a program without a window of its own; signals that were
-// ignored when it started stay ignored.
-void removeTemporaryFilesWhenInterrupted();
+// What an errno means for the output, as a message tells it: "the disk is full", "permission
+// denied", ...
+std::string describeError (int error);
 } // namespace velmora::render

@@ -12,6 +12,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -440,4 +441,55 @@ TEST_F (OutputTest, AWriteToldToStopLeavesNoFile)
     EXPECT_FALSE (juce::File (at ("new.wav")).exists());
     EXPECT_EQ (juce::File (at ("old.wav")).loadFileAsString(), "the file before");
     EXPECT_EQ (juce::File (folder).getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+}
+
+// A part that no process holds any more was left by a render that was ended where no handler ran
+// (SIGKILL, a crash) on a file system that keeps parts under a name: the next render into its
+// folder removes it, and leaves a part that a process still holds and every other name alone.
+TEST_F (OutputTest, TheNextRenderRemovesThePartsThatNoProcessHolds)
+{
+    struct Part
+    {
+        const char* name;
+        bool held;
+        bool kept;
+    };
+
+    const Part parts[] = {
+        { ".velmora-0badf00d.part", false, false },    { ".velmora-12345678.part", true, true },
+        { ".velmora-1234567.part", false, true },      { ".velmora-0BADF00D.part", false, true },
+        { ".velmora-0badf00d.part.old", false, true }, { "velmora-0badf00d.part", false, true },
+        { ".velmora-sound-a1b2c3", false, true },      { ".velmora-0badf00g.part", false, true },
+    };
+
+    std::vector<int> holders;
+    std::vector<std::string> kept { "new.wav", ".velmora-deadbeef.part", ".velmora-abcdef01.part",
+                                    "elsewhere" };
+
+    for (const auto& part : parts)
+    {
+        writeText (at (part.name), "what a render had written");
+
+        if (part.held)
+        {
+            holders.push_back (open (at (part.name).c_str(), O_RDONLY | O_CLOEXEC));
+            ASSERT_EQ (flock (holders.back(), LOCK_EX | LOCK_NB), 0) << part.name;
+        }
+
+        if (part.kept)
+            kept.push_back (part.name);
+    }
+
+    // A folder and a symbolic link under a part's name are no parts; the link is not followed.
+    ASSERT_TRUE (juce::File (at (".velmora-deadbeef.part")).createDirectory());
+    writeText (at ("elsewhere"), "not Velmora's");
+    ASSERT_EQ (symlink ("elsewhere", at (".velmora-abcdef01.part").c_str()), 0);
+
+    ASSERT_EQ (writeAudioFile ({ at ("new.wav") }, sound).error, "");
+    EXPECT_TRUE (holdsTheSound (at ("new.wav")));
+    expectOnly (kept);
+    EXPECT_EQ (bytesOf (at (".velmora-12345678.part")), "what a render had written");
+
+    for (const int holder : holders)
+        close (holder);
 }

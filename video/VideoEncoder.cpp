@@ -1,5 +1,7 @@
 #include "VideoEncoder.h"
 
+#include "DescriptorIo.h"
+
 #include "render/AudioFileWriters.h"
 
 extern "C"
@@ -97,7 +99,7 @@ struct VideoEncoder::State
         if (container != nullptr)
         {
             if (fileOpen)
-                avio_closep (&container->pb);
+                endWritingIntoDescriptor (container);
 
             avformat_free_context (container);
         }
@@ -295,7 +297,7 @@ struct VideoEncoder::State
 VideoEncoder::VideoEncoder() : state (std::make_unique<State>()) {}
 VideoEncoder::~VideoEncoder() = default;
 
-std::string VideoEncoder::open (const std::string& path, const VideoSettings& settings)
+std::string VideoEncoder::open (int descriptor, const VideoSettings& settings)
 {
     auto& s = *state;
     s.settings = settings;
@@ -320,20 +322,10 @@ std::string VideoEncoder::open (const std::string& path, const VideoSettings& se
     if (auto problem = s.openSound (settings); ! problem.empty())
         return problem;
 
-    // "file:" keeps a name with a colon from being taken for another protocol, and only files may be
-    // opened, also when the MP4 muxer opens the file again to move its index to the front.
-    AVDictionary* io = nullptr;
-    av_dict_set (&io, "protocol_whitelist", "file", 0);
-    const auto url = "file:" + path;
-    const int opened = avio_open2 (&s.container->pb, url.c_str(), AVIO_FLAG_WRITE, nullptr, &io);
-    av_dict_free (&io);
-
-    if (opened < 0)
-        return describe (opened);
+    if (auto problem = writeIntoDescriptor (s.container, descriptor); ! problem.empty())
+        return problem;
 
     s.fileOpen = true;
-    s.container->url = av_strdup (url.c_str());
-    s.container->protocol_whitelist = av_strdup ("file");
 
     AVDictionary* muxing = nullptr;
 
@@ -424,14 +416,11 @@ std::string VideoEncoder::finish()
 
     if (s.fileOpen)
     {
-        const int ioError = s.container->pb != nullptr ? s.container->pb->error : 0;
-        const int closed = avio_closep (&s.container->pb);
+        const int ioError = endWritingIntoDescriptor (s.container);
         s.fileOpen = false;
 
         if (ioError < 0)
             s.fail (describe (ioError));
-        else if (closed < 0)
-            s.fail (describe (closed));
     }
 
     return s.problem;

@@ -34,9 +34,9 @@ public:
     VideoEncoder (const VideoEncoder&) = delete;
     VideoEncoder& operator= (const VideoEncoder&) = delete;
 
-    // Makes the file at the path (a regular file's; no other kind of place is opened) and its two
-    // streams. Empty on success, else why not.
-    std::string open (const std::string& path, const VideoSettings& settings);
+    // Starts the file and its two streams in the descriptor, a regular file open to read and write,
+    // from its start (DescriptorIo.h); it is not closed. Empty on success, else why not.
+    std::string open (int descriptor, const VideoSettings& settings);
 
     // The next samples of the sound, in [-1, 1]; false once anything failed.
     bool addSound (const float* mono, size_t count);

@@ -6,26 +6,12 @@
 #include "render/OutputTarget.h"
 #include "render/Resampling.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdlib>
 
 namespace velmora::video
 {
 namespace
 {
-std::string absolutePath (const std::string& path)
-{
-    if (! path.empty() && path.front() == '/')
-        return path;
-
-    char* here = getcwd (nullptr, 0);
-    const std::string folder = here != nullptr ? here : ".";
-    std::free (here);
-    return folder + "/" + path;
-}
-
 std::string targetProblem (const render::OutputTarget& target)
 {
     if (const auto problem = target.problem (true); ! problem.empty())
@@ -88,7 +74,7 @@ VideoResult writeVideo (const VideoRequest& request, const render::NativeSound& 
 
     VideoEncoder encoder;
 
-    if (result.error = encoder.open (absolutePath (target.temporaryPath()), settings); ! result.error.empty())
+    if (result.error = encoder.open (target.temporaryDescriptor(), settings); ! result.error.empty())
         return result;
 
     const int fps = settings.framesPerSecond;

@@ -4,7 +4,8 @@
 # stops it; the view's right-click menu then exports the playing loop twice over, and Ctrl+E
 # exports it again resampled. Read back with libsndfile, the recording must be a run of the very
 # buffers the device received, and the exports the engine's loop of the final state, as the device
-# gets it. The status line never changes.
+# gets it. The status line never changes. A long export stops when the window closes, and leaves
+# nothing when the window is killed.
 set -euo pipefail
 velmora=$1
 replay=$2
@@ -156,4 +157,22 @@ info=$("$samples" "$work/once.flac" "$work/once.raw") || fail "no export through
 # Nothing on standard error but where the recording went.
 grep -v -e '^Velmora: recording saved as ' -e '^Velmora: its score saved as ' -e '^Velmora: the export to .* was stopped' "$work/err.txt" &&
     fail "unexpected output on standard error"
+
+# A window ended while it exports where no handler runs (SIGKILL, as the OOM killer or a crash would
+# end it) leaves nothing either: the export's file has no name until it is complete. Written when
+# the window holds a file open in the folder besides the tests' own.
+start_velmora "$data"
+wait_for_output "$work/out.txt" "^file 14 " || { cat "$work/err.txt"; fail "no analysis lines after the restart"; }
+timeout 10 xdotool windowfocus --sync "$window"
+xdotool key ctrl+e
+ask_for_export 200 0 "$work/killed.mp4"
+exporting() { find "/proc/$pid/fd" -lname "$work/*" ! -lname "$work/*.txt" 2>/dev/null | wc -l; }
+for _ in $(seq 300); do [ "$(exporting)" -ge 1 ] && break; sleep 0.1; done
+[ "$(exporting)" -ge 1 ] || fail "the window was not writing killed.mp4 after half a minute"
+kill -KILL "$pid"
+wait_for_exit "$pid" 30
+pid=""
+left=$(ls -A "$work" | grep -e killed -e '^\.velmora-' || true)
+[ -z "$left" ] || fail "the killed window's export left $left"
+echo "a window killed while it exports: nothing left"
 echo "PASS"

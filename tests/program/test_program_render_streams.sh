@@ -2,7 +2,8 @@
 # The render's output and score as scripts and pipelines meet them: standard output, a FIFO, a
 # device, links and read-only files as the output; standard input, `<(...)`, a FIFO and files with
 # a byte order mark as the score; a long render's progress on a terminal; and a render ended by
-# SIGINT, SIGTERM or SIGHUP while it writes, which must leave nothing behind. Needs neither a display nor a sound device.
+# SIGINT, SIGTERM, SIGHUP or SIGKILL while it writes, an audio file or a video, which must leave
+# nothing behind. Needs neither a display nor a sound device.
 set -euo pipefail
 velmora=$1
 samples=$2
@@ -102,22 +103,30 @@ for run in "--terminal" "--terminal -q" "--file"; do
     fi
 done
 
-# --- interrupted while the file is written: nothing is left, and the signal ends the render
+# --- interrupted while the file is written: nothing is left, and the signal ends the render. Also
+# SIGKILL, as the OOM killer or a crash would end it, which no handler sees: the file being written
+# must have no name until it is complete. Written when the render holds two files open in the
+# folder, the sound it made and the output.
 mkdir interrupted
-for signal in INT TERM HUP; do
+folder=$(pwd -P)/interrupted
+open_in_folder() { find "/proc/$1/fd" -lname "$folder/*" 2>/dev/null | wc -l; }
+for run in "INT long.flac" "TERM long.flac" "HUP long.flac" "KILL long.flac" "KILL long.mkv"; do
+    read -r signal output <<<"$run"
+    length=(--seconds 3600 --rate 192000)
+    [ "${output##*.}" = mkv ] && length=(--seconds 600)
     # env gives SIGINT back its default, which a script's background jobs start without.
-    env --default-signal=INT "$velmora" render "$data" -q -o interrupted/long.flac --seconds 3600 --rate 192000 &
+    env --default-signal=INT "$velmora" render "$data" -q -o "interrupted/$output" "${length[@]}" &
     pid=$!
     for _ in $(seq 600); do
-        [ -n "$(ls -A interrupted)" ] && break
+        [ "$(open_in_folder "$pid")" -ge 2 ] && break
         sleep 0.1
     done
-    [ -n "$(ls -A interrupted)" ] || fail "SIG$signal: no file was being written after a minute"
+    [ "$(open_in_folder "$pid")" -ge 2 ] || fail "SIG$signal: no $output was being written after a minute"
     kill "-$signal" "$pid"
     wait_for_exit "$pid" 60
     pid=""
     [ "$EXIT_CODE" -eq $((128 + $(kill -l "$signal"))) ] || fail "SIG$signal: exit status $EXIT_CODE"
-    [ -z "$(ls -A interrupted)" ] || fail "SIG$signal left $(ls -A interrupted)"
-    echo "SIG$signal while writing: exit status $EXIT_CODE, nothing left"
+    [ -z "$(ls -A interrupted)" ] || fail "SIG$signal while writing $output left $(ls -lA interrupted)"
+    echo "SIG$signal while writing $output: exit status $EXIT_CODE, nothing left"
 done
 echo "PASS"
