@@ -194,7 +194,10 @@ void writeQueued (sd_bus* bus)
 
 void sendWithoutReading (sd_bus* bus, sd_bus_message* message)
 {
-    check (sd_bus_send (bus, message, nullptr), "sd_bus_send");
+    // Asked for, the cookie keeps a call expecting its reply: without it sd-bus marks the call as
+    // wanting none, and the program would not answer.
+    uint64_t cookie = 0;
+    check (sd_bus_send (bus, message, &cookie), "sd_bus_send");
     sd_bus_message_unref (message);
     writeQueued (bus);
 }
