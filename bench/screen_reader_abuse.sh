@@ -14,7 +14,7 @@
 #                daemon stopped (SIGSTOP): the memory that 40,000 OSC moves of the blend slider take
 #                (one every 2 ms), and how long the program goes on after its window is closed
 #                (bounded), then the bus goes on (SIGCONT)
-#   never-read   the memory before, while 200,000 GetChildren calls on the application sit unread
+#   never-read   the memory before, while 200,000 GetChildren calls on the window sit unread
 #                by the client that sent them, and after that client left
 #   bus-back     the accessibility bus killed and started again: whether the program is on the new
 #                bus 5 s and 15 s later

@@ -3,7 +3,8 @@
 // whose replies it never reads. The tests and bench/screen_reader_abuse.sh drive it.
 //
 //   velmora_bus_client find NAME                  "<bus name> <object path>" of the first object
-//                                                 named NAME (depth first, children in order)
+//                                                 named NAME below the application (depth first,
+//                                                 children in order), else of the application
 //   velmora_bus_client press NAME COUNT           COUNT DoAction(0) calls, all sent before any reply
 //                                                 is read: "true T false F error E"
 //   velmora_bus_client set NAME IN_FLIGHT SECONDS FIRST LAST
@@ -166,10 +167,18 @@ std::optional<Reference> findNamed (sd_bus* bus, const Reference& object, const 
     return std::nullopt;
 }
 
+// The application's own objects come first: its window has the application's name, and "Velmora"
+// means the window (whose children a client asks for). The application itself comes last.
 Reference objectNamed (sd_bus* bus, const std::string& name)
 {
-    if (auto found = findNamed (bus, velmora (bus), name))
-        return *found;
+    const auto application = velmora (bus);
+
+    for (const auto& child : childrenOf (bus, application))
+        if (auto found = findNamed (bus, child, name))
+            return *found;
+
+    if (nameOf (bus, application) == name)
+        return application;
 
     fail (1, "Velmora has no object named '" + name + "'");
 }
