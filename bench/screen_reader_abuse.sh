@@ -22,10 +22,11 @@
 #   bash bench/screen_reader_abuse.sh [VELMORA [CASES...]]
 #
 # VELMORA defaults to build/velmora; no case named runs them all. The bus client comes from
-# build/tests/tools (VELMORA_TOOLS names another folder). Smaller counts for a quick run:
+# build/tests/tools (cmake --build build --target velmora_bus_client; VELMORA_TOOLS names another
+# folder). Smaller counts for a quick run:
 # VELMORA_ABUSE_PRESSES (10), VELMORA_ABUSE_FORGED (1000000), VELMORA_ABUSE_UNREAD (200000),
 # VELMORA_ABUSE_MOVES (40000), VELMORA_ABUSE_FLOOD_SECONDS (20), VELMORA_ABUSE_EXIT_LIMIT (90 s).
-# All cases at full counts take about eight minutes.
+# All cases at full counts take about seven minutes.
 # Runs as the tests do (tests/isolated.sh), in a session bus of its own: the loads go to this run's
 # own buses and program only, and every wait is bounded. Other processes on the machine disturb the
 # figures.
@@ -71,7 +72,7 @@ end_everything()
 trap end_everything EXIT
 
 now_ms() { date +%s%3N; }
-median() { sort -n | awk '{ v[NR] = $1 } END { print v[int ((NR + 1) / 2)] }'; }
+median() { sort -n | awk '{ v[NR] = $0 } END { print v[int ((NR + 1) / 2)] }'; } # of lines, by the first number
 figure() { printf "%-64s %s\n" "$1:" "$2"; } # label value
 rss_mb() { awk -v key="${2:-VmRSS}:" '$1 == key { printf "%.0f", $2 / 1024 }' "/proc/${1:-$pid}/status"; } # [pid [field]]
 
@@ -211,16 +212,20 @@ for n in range(int(sys.argv[1])):
 SEND
 }
 
-# One value set's round trip, in milliseconds: a client's set less its finding of the slider.
-set_round_trip_ms() # value
+# One value set's round trip: a client's set less its finding of the slider, the median of three
+# sets (each to a new value), as "N ms (set S ms less find F ms)".
+set_round_trip()
 {
-    local start found
-    start=$(now_ms)
-    timeout 60 "$client" find "$blend" >/dev/null
-    found=$(($(now_ms) - start))
-    start=$(now_ms)
-    timeout 120 "$client" set "$blend" 1 0 "$1" "$1" >/dev/null
-    echo $(($(now_ms) - start - found))
+    local value start found set
+    for value in 0.5 1 1.5; do
+        start=$(now_ms)
+        timeout 60 "$client" find "$blend" >/dev/null
+        found=$(($(now_ms) - start))
+        start=$(now_ms)
+        timeout 120 "$client" set "$blend" 1 0 "$value" "$value" >/dev/null
+        set=$(($(now_ms) - start))
+        echo "$((set - found)) ms (set $set ms less find $found ms)"
+    done | median
 }
 
 case_press()
@@ -267,7 +272,7 @@ case_forge()
 {
     local rss_before rtt_before ctrl_before start forge_ms rss_after
     start_program
-    rtt_before=$(for value in 0.5 1 1.5; do set_round_trip_ms "$value"; done | median)
+    rtt_before=$(set_round_trip)
     ctrl_before=$(ctrl_r_ms 60)
     stop_recording 60
     wait_until_settled 30 || true
@@ -278,10 +283,9 @@ case_forge()
     forge_ms=$(($(now_ms) - start))
     rss_after=$(rss_mb)
     figure "forged listeners, $forged of 400 bytes, sent and read in" "$forge_ms ms"
-    figure "forged listeners, slider set round trip (median of 3) before" "$rtt_before ms"
+    figure "forged listeners, slider set round trip (median of 3) before" "$rtt_before"
     figure "forged listeners, Ctrl+R to the title before" "$ctrl_before ms"
-    figure "forged listeners, slider set round trip (median of 3) after" \
-        "$(for value in 0.5 1 1.5; do set_round_trip_ms "$value"; done | median) ms"
+    figure "forged listeners, slider set round trip (median of 3) after" "$(set_round_trip)"
     figure "forged listeners, Ctrl+R to the title after" "$(ctrl_r_ms 60) ms"
     stop_recording 60
     wait_until_settled 60 || true
