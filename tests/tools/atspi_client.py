@@ -2,6 +2,7 @@
 """A screen reader's view of Velmora, through AT-SPI (pyatspi), for the tests.
 
     atspi_client.py wait-app                  until Velmora is on the accessibility bus
+    atspi_client.py wait-gone                 until no Velmora is on the accessibility bus
     atspi_client.py tree                      every object: depth, role, name, value, states
     atspi_client.py set NAME VALUE            sets the value of the control named NAME
     atspi_client.py press NAME [ACTION]       does the control's action ("click" by default)
@@ -72,6 +73,8 @@ def main(args):
     command = args[0] if args else ""
     if command == "wait-app":
         until(velmora, "Velmora on the accessibility bus")
+    elif command == "wait-gone":
+        until(lambda: velmora() is None, "Velmora to leave the accessibility bus")
     elif command == "tree":
         app = until(velmora, "Velmora on the accessibility bus")
         for depth, obj in walk(app):

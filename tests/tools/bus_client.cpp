@@ -356,7 +356,8 @@ int set (sd_bus* bus, const std::string& name, long long inFlight, double second
         processUntil (bus, end, [&] { return tally.pending < inFlight; });
     }
 
-    if (sent % 2 == 0)
+    // The last call sent sets LAST: one more when the last one set FIRST.
+    if (sent % 2 == 1)
         sendOne();
 
     writeQueued (bus);
