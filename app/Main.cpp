@@ -1,6 +1,7 @@
 #include "app/StandardDescriptors.h"
 #include "app/StandardOutputQueue.h"
 #include "app/VelmoraApplication.h"
+#include "audio/AudioOutput.h"
 #include "audio/LibraryMessages.h"
 #include "cli/CommandLine.h"
 
@@ -10,9 +11,9 @@ int main (int argc, char* argv[])
 
     // What needs no window (help, version, a render, a command line in error) ends here, before
     // JUCE brings up the GUI.
-    std::string folder;
+    velmora::cli::WindowStart start;
 
-    if (const auto status = velmora::cli::handleCommandLine (argc, argv, folder))
+    if (const auto status = velmora::cli::handleCommandLine (argc, argv, start))
         return *status;
 
     // Before JUCE starts its threads: this sets an environment variable.
@@ -21,7 +22,8 @@ int main (int argc, char* argv[])
     // The window's threads must never wait for a reader of standard output.
     const velmora::StandardOutputQueue standardOutput;
 
-    velmora::JUCEHelloWorldApplication::folderToLoadAtStart = folder;
+    velmora::JUCEHelloWorldApplication::folderToLoadAtStart = start.folder;
+    velmora::chooseOutputDevice (start.deviceLine);
     juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase*
     { return new velmora::JUCEHelloWorldApplication(); };
 

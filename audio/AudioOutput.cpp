@@ -2,11 +2,13 @@
 
 #include "AlsaDevices.h"
 #include "LibraryMessages.h"
+#include "OutputDevices.h"
 #include "engine/EngineState.h"
 #include "engine/OutputSample.h"
 #include "engine/PlaybackHandover.h"
 #include "engine/RecordingTap.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace velmora
@@ -30,6 +32,8 @@ enum class PortAudioState
 
 PortAudioState portAudio = PortAudioState::down;
 bool haveOutputDevice = false;
+std::string chosenDevice;
+std::string deviceNotice;
 
 void sayOnStderr (const char* what)
 {
@@ -43,6 +47,16 @@ void sayOnStderr (const char* what, PaError error)
     std::fflush (stderr);
 }
 } // namespace
+
+void chooseOutputDevice (std::string line)
+{
+    chosenDevice = std::move (line);
+}
+
+const std::string& outputDeviceNotice()
+{
+    return deviceNotice;
+}
 
 void initialiseAudio()
 {
@@ -66,6 +80,19 @@ void initialiseAudio()
 
     outputParameters.device = portAudio == PortAudioState::up ? Pa_GetDefaultOutputDevice() : paNoDevice;
     outputParameters.channelCount = outputChannelCount;
+    deviceNotice.clear();
+
+    if (! chosenDevice.empty() && portAudio == PortAudioState::up)
+    {
+        const auto devices = listOutputDevices();
+        const auto found = std::find_if (devices.begin(), devices.end(),
+                                         [] (const OutputDevice& d) { return d.line == chosenDevice; });
+
+        if (found != devices.end())
+            outputParameters.device = found->index;
+        else
+            deviceNotice = "the sound device \"" + chosenDevice + "\" is not there; the default device plays";
+    }
 
     std::printf ("Outputting on %d channels\n", outputParameters.channelCount);
     std::fflush (stdout);
@@ -78,6 +105,9 @@ void initialiseAudio()
     outputParameters.sampleFormat = paFloat32;
     outputParameters.suggestedLatency = haveOutputDevice ? info->defaultLowOutputLatency : 0.0;
     outputParameters.hostApiSpecificStreamInfo = nullptr;
+
+    if (! deviceNotice.empty())
+        sayOnStderr (deviceNotice.c_str());
 
     if (portAudio == PortAudioState::failed)
         sayOnStderr ("PortAudio could not be initialised; there will be no sound", error);

@@ -2,8 +2,10 @@
 
 #include <portaudio.h>
 
-// Plays the published loop through PortAudio: one output-only stream on the default device,
-// two channels carrying the same signal, interleaved 32-bit float.
+#include <string>
+
+// Plays the published loop through PortAudio: one output-only stream on the default device, or on
+// the one chosen, two channels carrying the same signal, interleaved 32-bit float.
 //
 // Everything but audioCallback runs on the message thread, one call at a time. The callback
 // runs on PortAudio's thread; it reads the loop from playbackHandover, masterGain and the
@@ -18,6 +20,12 @@ namespace velmora
 {
 extern PaStreamParameters outputParameters;
 extern PaStream* outputStream; // the one open stream, or null
+
+// The device to play on, by its line (OutputDevices.h); empty, as without a choice, for
+// PortAudio's default device. Taken by initialiseAudio: a device that is not there then leaves
+// the default device playing, and says so on standard error and in outputDeviceNotice().
+void chooseOutputDevice (std::string line);
+const std::string& outputDeviceNotice();
 
 void initialiseAudio();
 void startPlayback();

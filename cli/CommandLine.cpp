@@ -1,6 +1,7 @@
 #include "CommandLine.h"
 
 #include "RenderCommand.h"
+#include "audio/OutputDevices.h"
 
 #include <juce_core/juce_core.h>
 
@@ -11,8 +12,9 @@ namespace velmora::cli
 {
 namespace
 {
-const char* const help = R"(Usage: velmora [FOLDER]
+const char* const help = R"(Usage: velmora [--device TEXT] [FOLDER]
        velmora render FOLDER -o OUT [options]
+       velmora --list-devices
        velmora --help | --version
 
 Velmora plays cosmological spectra as sound. Given FOLDER, a folder of the fifteen spectra
@@ -20,6 +22,9 @@ conf1_min.dat ... conf5_max.dat, the window starts with it loaded, as if chosen 
 "velmora render" writes the sound to an audio file without a window; see
 "velmora render --help".
 
+  --device TEXT   play on the device whose line (see --list-devices) is TEXT, or
+                  the one line that holds TEXT, letters' case aside
+  --list-devices  list the devices that can play, one "<sound system>: <device>" a line
   -h, --help      show this text
   --version       show the version
   --              ends the options: a word after it is FOLDER, even "-x"
@@ -37,10 +42,11 @@ std::string versionText()
     return std::string ("Velmora ") + VELMORA_VERSION;
 }
 
-std::optional<int> handleCommandLine (int argc, const char* const* argv, std::string& folder)
+std::optional<int> handleCommandLine (int argc, const char* const* argv, WindowStart& start)
 {
     const std::vector<std::string> words (argv + std::min (argc, 1), argv + argc);
-    folder.clear();
+    start = {};
+    std::optional<std::string> deviceText;
 
     if (! words.empty() && words.front() == "render")
         return runRenderCommand ({ words.begin() + 1, words.end() });
@@ -48,8 +54,10 @@ std::optional<int> handleCommandLine (int argc, const char* const* argv, std::st
     std::vector<std::string> folders;
     bool optionsEnded = false;
 
-    for (const auto& word : words)
+    for (size_t i = 0; i < words.size(); ++i)
     {
+        const auto& word = words[i];
+
         if (optionsEnded)
         {
             folders.push_back (word);
@@ -75,6 +83,18 @@ std::optional<int> handleCommandLine (int argc, const char* const* argv, std::st
             return 0;
         }
 
+        if (word == "--list-devices")
+            return printOutputDevices();
+
+        if (word == "--device" || word.rfind ("--device=", 0) == 0)
+        {
+            if (word == "--device" && i + 1 == words.size())
+                return refuse ("--device needs a device (see velmora --list-devices)");
+
+            deviceText = word == "--device" ? words[++i] : word.substr (word.find ('=') + 1);
+            continue;
+        }
+
         if (word.size() > 1 && word[0] == '-')
             return refuse ("unknown option \"" + word + "\" (see velmora --help)");
 
@@ -84,20 +104,25 @@ std::optional<int> handleCommandLine (int argc, const char* const* argv, std::st
     if (folders.size() > 1)
         return refuse ("one data folder, not " + std::to_string (folders.size()) + " (see velmora --help)");
 
-    if (folders.empty())
-        return std::nullopt;
+    if (! folders.empty())
+    {
+        // An empty word names no folder; the current one would be a surprise.
+        if (folders[0].empty())
+            return refuse ("no data folder \"\"");
 
-    // An empty word names no folder; the current one would be a surprise.
-    if (folders[0].empty())
-        return refuse ("no data folder \"\"");
+        const auto dir = juce::File::getCurrentWorkingDirectory().getChildFile (
+            juce::String::fromUTF8 (folders[0].c_str()));
 
-    const auto dir =
-        juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (folders[0].c_str()));
+        if (! dir.isDirectory())
+            return refuse ("no data folder \"" + folders[0] + "\"");
 
-    if (! dir.isDirectory())
-        return refuse ("no data folder \"" + folders[0] + "\"");
+        start.folder = dir.getFullPathName().toStdString();
+    }
 
-    folder = dir.getFullPathName().toStdString();
+    if (deviceText)
+        if (const auto problem = resolveDeviceText (*deviceText, start.deviceLine); ! problem.empty())
+            return refuse (problem);
+
     return std::nullopt;
 }
 } // namespace velmora::cli

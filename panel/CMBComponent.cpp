@@ -131,6 +131,16 @@ CMBComponent::CMBComponent()
     initialiseAudio();
     startOscServer (*remoteBlendSlider, *remoteFileNumberSlider);
 
+    // A device chosen but not there: the title says so once the window stands.
+    if (const auto& notice = outputDeviceNotice(); ! notice.empty())
+        juce::MessageManager::callAsync (
+            [panel = juce::Component::SafePointer<CMBComponent> (this),
+             text = juce::String::fromUTF8 (notice.c_str())]
+            {
+                if (panel != nullptr)
+                    panel->title.showProblem (text);
+            });
+
     // After the libraries above, which may draw from rand() (PulseAudio's client does when it
     // creates its runtime folder): the engine's first draws are those of an untouched generator.
     engine.emplace();

@@ -15,14 +15,15 @@ declare -A allowed=(
     [record]="render session data engine"
     [picture]="engine/EngineConstants.h"
     [video]="picture render session data engine"
-    [cli]="video render session engine/EngineConstants.h"
+    [cli]="video render session audio engine/EngineConstants.h"
     [audio]="engine"
     [osc]=""
     [view]="engine/SpectrumDisplay.h engine/EngineConstants.h picture"
     [panel]="engine data session render record video audio osc view"
     [accessibility]=""
-    # The process entry sets the sound libraries' environment before any thread starts.
-    [app]="panel cli accessibility audio/LibraryMessages.h"
+    # The process entry sets the sound libraries' environment, and the device chosen on the command
+    # line, before any thread starts.
+    [app]="panel cli accessibility audio/LibraryMessages.h audio/AudioOutput.h"
 )
 # Folders that must build without JUCE's GUI modules (anything a command line needs).
 no_gui="engine data session render record picture video cli audio"

@@ -43,10 +43,12 @@ protected:
         for (const auto& word : words)
             argv.push_back (word.c_str());
 
-        std::string folder = "(untouched)";
+        velmora::cli::WindowStart start { "(untouched)", "(untouched)" };
 
-        if (const auto status = velmora::cli::handleCommandLine ((int) argv.size(), argv.data(), folder))
+        if (const auto status = velmora::cli::handleCommandLine ((int) argv.size(), argv.data(), start))
             return "status " + std::to_string (*status);
+
+        const auto& folder = start.folder;
 
         if (folder.empty())
             return "window";
