@@ -4,6 +4,7 @@
 
 #include <systemd/sd-bus.h>
 
+#include <malloc.h>
 #include <poll.h>
 
 #include <cstdlib>
@@ -425,6 +426,11 @@ void AtspiConnection::process()
 
     if (sessionHasMore || a11yHasMore)
         triggerAsyncUpdate();
+
+    // What a backlog held (thousands of messages) goes back to the system once it is written, or
+    // the heap keeps it for good.
+    if (std::exchange (wasBacklogged, isBacklogged (a11yBus)) && ! wasBacklogged)
+        malloc_trim (0);
 
     updateWatches();
 }

@@ -95,6 +95,7 @@ private:
     bool processing = false;
     bool dropSessionBus = false;
     bool dropA11yBus = false;
+    bool wasBacklogged = false;
     Watch sessionWatch, a11yWatch;
     EventListeners listeners;
 

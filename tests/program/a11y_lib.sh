@@ -41,7 +41,8 @@ bus_owner_pid()
 stop_accessibility_bus()
 {
     local registry_pid
-    registry_pid=$(bus_owner_pid "--address=$a11y_address" org.a11y.atspi.Registry) || true
+    # --bus, not --address: a connection by address never says Hello, and the bus answers nothing.
+    registry_pid=$(bus_owner_pid "--bus=$a11y_address" org.a11y.atspi.Registry) || true
     [ -n "$registry_pid" ] && kill -KILL "$registry_pid" 2>/dev/null || true
     pkill -KILL -P "$launcher_pid" 2>/dev/null || true
     kill -KILL "$launcher_pid" 2>/dev/null || true
