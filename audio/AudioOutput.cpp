@@ -58,13 +58,10 @@ const std::string& outputDeviceNotice()
     return deviceNotice;
 }
 
-void initialiseAudio()
+namespace
 {
-    // A second set-up while the first still stands would unbalance Pa_Initialize and
-    // Pa_Terminate; the first one's parameters remain in force.
-    if (portAudio != PortAudioState::down)
-        return;
-
+PaError bringUpPortAudio()
+{
     quietenSoundLibraries();
     PaError error = paNoError;
 
@@ -78,8 +75,14 @@ void initialiseAudio()
         portAudio = error == paNoError ? PortAudioState::up : PortAudioState::failed;
     }
 
+    return error;
+}
+
+// The default device, or the one chosen when it is there; a chosen device that is not there is
+// said on standard error, and kept for when it comes back.
+void findOutputDevice()
+{
     outputParameters.device = portAudio == PortAudioState::up ? Pa_GetDefaultOutputDevice() : paNoDevice;
-    outputParameters.channelCount = outputChannelCount;
     deviceNotice.clear();
 
     if (! chosenDevice.empty() && portAudio == PortAudioState::up)
@@ -94,9 +97,6 @@ void initialiseAudio()
             deviceNotice = "the sound device \"" + chosenDevice + "\" is not there; the default device plays";
     }
 
-    std::printf ("Outputting on %d channels\n", outputParameters.channelCount);
-    std::fflush (stdout);
-
     // Without a device PortAudio has no PaDeviceInfo to give, so the latency stays 0.
     const PaDeviceInfo* info =
         outputParameters.device != paNoDevice ? Pa_GetDeviceInfo (outputParameters.device) : nullptr;
@@ -108,11 +108,51 @@ void initialiseAudio()
 
     if (! deviceNotice.empty())
         sayOnStderr (deviceNotice.c_str());
+}
+} // namespace
+
+void initialiseAudio()
+{
+    // A second set-up while the first still stands would unbalance Pa_Initialize and
+    // Pa_Terminate; the first one's parameters remain in force.
+    if (portAudio != PortAudioState::down)
+        return;
+
+    const auto error = bringUpPortAudio();
+    outputParameters.channelCount = outputChannelCount;
+
+    std::printf ("Outputting on %d channels\n", outputParameters.channelCount);
+    std::fflush (stdout);
+
+    findOutputDevice();
 
     if (portAudio == PortAudioState::failed)
         sayOnStderr ("PortAudio could not be initialised; there will be no sound", error);
     else if (! haveOutputDevice)
         sayOnStderr ("no audio output device; there will be no sound");
+}
+
+std::vector<OutputDevice> refreshOutputDevices()
+{
+    // PortAudio lists devices once, when it comes up: brought down and up again, it sees what came
+    // since. Never under a playing stream, and never where it was not up to begin with.
+    if (portAudio == PortAudioState::up && outputStream == nullptr)
+    {
+        Pa_Terminate();
+        portAudio = PortAudioState::down;
+
+        if (const auto error = bringUpPortAudio(); portAudio == PortAudioState::failed)
+            sayOnStderr ("PortAudio could not be initialised again; there will be no sound", error);
+
+        findOutputDevice();
+    }
+
+    return portAudio == PortAudioState::up ? listOutputDevices() : std::vector<OutputDevice>();
+}
+
+const std::string& chosenOutputDevice()
+{
+    return chosenDevice;
 }
 
 void startPlayback()
@@ -136,6 +176,10 @@ void startPlayback()
         sayOnStderr ("already playing; Play does nothing");
         return;
     }
+
+    // A chosen device that was not there is looked for again: it may have come back.
+    if (! deviceNotice.empty())
+        refreshOutputDevices();
 
     if (! haveOutputDevice)
     {

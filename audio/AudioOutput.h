@@ -1,8 +1,11 @@
 #pragma once
 
+#include "OutputDevices.h"
+
 #include <portaudio.h>
 
 #include <string>
+#include <vector>
 
 // Plays the published loop through PortAudio: one output-only stream on the default device, or on
 // the one chosen, two channels carrying the same signal, interleaved 32-bit float.
@@ -25,7 +28,14 @@ extern PaStream* outputStream; // the one open stream, or null
 // PortAudio's default device. Taken by initialiseAudio: a device that is not there then leaves
 // the default device playing, and says so on standard error and in outputDeviceNotice().
 void chooseOutputDevice (std::string line);
+const std::string& chosenOutputDevice();
 const std::string& outputDeviceNotice();
+
+// The devices there now. While nothing plays, PortAudio is brought down and up again first, so
+// that a device plugged in or a server started since is seen, and the choice looked for again (a
+// chosen device that was not there is also looked for again at Play). While a stream plays, the
+// devices as they were.
+std::vector<OutputDevice> refreshOutputDevices();
 
 void initialiseAudio();
 void startPlayback();

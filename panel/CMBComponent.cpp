@@ -6,6 +6,7 @@
 #include "DialogFocus.h"
 #include "FileBrowserChoice.h"
 #include "FocusMark.h"
+#include "AudioSettings.h"
 #include "PanelCommands.h"
 #include "StatusLine.h"
 #include "RememberedFolder.h"
@@ -128,17 +129,20 @@ CMBComponent::CMBComponent()
     remoteFileNumberSlider = fileNumberSlider.get();
     remoteBlendSlider = blendSlider.get();
 
+    // The command line's choice of device, else the one chosen in the audio settings last time.
+    if (chosenOutputDevice().empty())
+        chooseOutputDevice (rememberedOutputDevice());
+
     initialiseAudio();
     startOscServer (*remoteBlendSlider, *remoteFileNumberSlider);
 
     // A device chosen but not there: the title says so once the window stands.
-    if (const auto& notice = outputDeviceNotice(); ! notice.empty())
+    if (! outputDeviceNotice().empty())
         juce::MessageManager::callAsync (
-            [panel = juce::Component::SafePointer<CMBComponent> (this),
-             text = juce::String::fromUTF8 (notice.c_str())]
+            [panel = juce::Component::SafePointer<CMBComponent> (this)]
             {
                 if (panel != nullptr)
-                    panel->title.showProblem (text);
+                    panel->showDeviceNotice();
             });
 
     // After the libraries above, which may draw from rand() (PulseAudio's client does when it
@@ -262,6 +266,7 @@ void CMBComponent::buttonClicked (juce::Button* button)
     if (button == playButton.get())
     {
         startPlayback();
+        showDeviceNotice();
     }
     else if (button == stopButton.get())
     {
@@ -284,6 +289,28 @@ void CMBComponent::buttonClicked (juce::Button* button)
 
         loadFolder (folder);
     }
+}
+
+void CMBComponent::showAudioSettings()
+{
+    if (velmora::showAudioSettings (*this))
+        showDeviceNotice();
+}
+
+// Said once when it appears, and taken back when the device is found again.
+void CMBComponent::showDeviceNotice()
+{
+    const auto notice = juce::String::fromUTF8 (outputDeviceNotice().c_str());
+
+    if (notice == deviceNoticeShown)
+        return;
+
+    if (notice.isNotEmpty())
+        title.showProblem (notice);
+    else
+        title.withdrawProblem (deviceNoticeShown);
+
+    deviceNoticeShown = notice;
 }
 
 void CMBComponent::playOrStop()

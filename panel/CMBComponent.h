@@ -44,6 +44,9 @@ public:
     // What Play does when nothing plays, and what Stop does when something does.
     void playOrStop();
 
+    // "Audio settings..." (Ctrl+, and the view's menu): the device Play sends the sound to.
+    void showAudioSettings();
+
     // A folder, or any file in one: that folder is loaded as the browser loads the one it gives.
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
     void filesDropped (const juce::StringArray& files, int x, int y) override;
@@ -115,6 +118,9 @@ private:
     std::unique_ptr<ExportAndRecord> exportAndRecord;
     std::optional<session::EngineInUse> engine; // from the end of construction to the start of destruction
     std::string loadedFolderName;               // the last folder given to load, by its name
+    juce::String deviceNoticeShown;             // what the title says of a chosen device not there
+
+    void showDeviceNotice();
 
     void loadFolder (const juce::File& folder);
     void loadFolder (const std::string& folder); // its bytes as they are, UTF-8 or not

@@ -293,6 +293,8 @@ void ExportAndRecord::showMenu (bool atMouse)
     juce::PopupMenu menu;
     menu.addCommandItem (&commands, exportCommand);
     menu.addCommandItem (&commands, recordCommand);
+    menu.addSeparator();
+    menu.addCommandItem (&commands, audioSettingsCommand);
     auto options = juce::PopupMenu::Options().withTargetComponent (&view);
     menu.showMenuAsync (atMouse ? options.withMousePosition() : options);
 }

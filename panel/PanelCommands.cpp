@@ -33,7 +33,7 @@ juce::ApplicationCommandTarget* PanelCommands::getNextCommandTarget()
 void PanelCommands::getAllCommands (juce::Array<juce::CommandID>& commands)
 {
     commands.addArray ({ playOrStopCommand, loadCommand, nextControlCommand, previousControlCommand,
-                         exportCommand, recordCommand });
+                         exportCommand, recordCommand, audioSettingsCommand });
 }
 
 void PanelCommands::getCommandInfo (juce::CommandID commandID, juce::ApplicationCommandInfo& result)
@@ -67,6 +67,10 @@ void PanelCommands::getCommandInfo (juce::CommandID commandID, juce::Application
         result.setTicked (panel.isRecording());
         result.addDefaultKeypress ('r', juce::ModifierKeys::commandModifier);
         break;
+    case audioSettingsCommand:
+        result.setInfo ("Audio settings...", "Chooses the device that Play sends the sound to", "Sound", 0);
+        result.addDefaultKeypress (',', juce::ModifierKeys::commandModifier);
+        break;
     default:
         break;
     }
@@ -94,6 +98,9 @@ bool PanelCommands::perform (const InvocationInfo& info)
     case recordCommand:
         panel.getExportAndRecord().startOrStopRecording();
         commandManager.commandStatusChanged();
+        return true;
+    case audioSettingsCommand:
+        panel.showAudioSettings();
         return true;
     default:
         return false;

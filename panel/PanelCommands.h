@@ -19,10 +19,11 @@ enum PanelCommandId : juce::CommandID
     previousControlCommand,
     exportCommand,
     recordCommand,
+    audioSettingsCommand,
 };
 
-// The panel's commands with their default keys (Space, Ctrl+O, Tab, Shift+Tab, Ctrl+E, Ctrl+R), and the
-// command manager that turns key presses into them. The window listens to the manager's key mappings;
+// The panel's commands with their default keys (Space, Ctrl+O, Tab, Shift+Tab, Ctrl+E, Ctrl+R, Ctrl+,), and
+// the command manager that turns key presses into them. The window listens to the manager's key mappings;
 // commands this target does not know go on to the application (Ctrl+Q, Quit).
 //
 // A text box that is being edited would take Space as a character and the box's editor sees every

@@ -1,54 +1,13 @@
 #include "RememberedFolder.h"
 
-#include "render/UserFolders.h"
-
-#include <juce_data_structures/juce_data_structures.h>
-
-#include <sys/stat.h>
+#include "SettingsFile.h"
 
 namespace velmora
 {
 namespace
 {
 const juce::String lastDataFolderKey = "lastDataFolder";
-
-// ~/.config/velmora/Velmora.settings, found from HOME as JUCE finds it, but without JUCE's
-// userApplicationDataDirectory: that reads ~/.config/user-dirs.dirs on the way, which blocks for
-// ever when it is a FIFO. Without a home (HOME empty) there is none; JUCE would have made it
-// /.config.
-juce::File settingsFile()
-{
-    const auto home = render::homeFolder();
-
-    if (home.empty())
-        return {};
-
-    return juce::File (juce::String::fromUTF8 (home.c_str()))
-        .getChildFile (".config/velmora/Velmora.settings");
-}
-
-// Null when there is no home, or when something other than a regular file stands under the
-// settings' name: a FIFO or a device would block the read, and the save would replace it.
-std::unique_ptr<juce::PropertiesFile> openSettings()
-{
-    const auto file = settingsFile();
-    struct stat status
-    {
-    };
-
-    if (file == juce::File() ||
-        (::stat (file.getFullPathName().toRawUTF8(), &status) == 0 && ! S_ISREG (status.st_mode)))
-        return nullptr;
-
-    juce::PropertiesFile::Options options;
-    options.applicationName = "Velmora";
-    options.folderName = "velmora";
-    options.filenameSuffix = ".settings";
-    options.osxLibrarySubFolder = "Application Support";
-
-    // Reading never throws or asserts: whatever cannot be parsed leaves the settings empty.
-    return std::make_unique<juce::PropertiesFile> (file, options);
-}
+const juce::String outputDeviceKey = "outputDevice";
 } // namespace
 
 juce::File rememberedDataFolder()
@@ -75,6 +34,23 @@ void rememberDataFolder (const juce::File& folder)
         return;
 
     settings->setValue (lastDataFolderKey, folder.getFullPathName());
+    settings->saveIfNeeded();
+}
+
+std::string rememberedOutputDevice()
+{
+    const auto settings = openSettings();
+    return settings != nullptr ? settings->getValue (outputDeviceKey).toStdString() : std::string();
+}
+
+void rememberOutputDevice (const std::string& line)
+{
+    auto settings = openSettings();
+
+    if (settings == nullptr)
+        return;
+
+    settings->setValue (outputDeviceKey, juce::String::fromUTF8 (line.c_str()));
     settings->saveIfNeeded();
 }
 } // namespace velmora

@@ -2,14 +2,22 @@
 
 #include <juce_core/juce_core.h>
 
-// The folder of the last load, remembered across runs in the user's settings file,
+#include <string>
+
+// What is remembered across runs in the user's settings file (SettingsFile.h): the folder of the
+// last load, and the device chosen to play on. The settings file is
 // ~/.config/velmora/Velmora.settings. A missing, unreadable or damaged file, one that is not a
-// regular file (a FIFO would block), or no home folder (HOME empty) only means that no folder is
-// remembered, and one that cannot be written only that this one is not. Message thread only.
+// regular file (a FIFO would block), or no home folder (HOME empty) only means that nothing is
+// remembered, and one that cannot be written only that this is not. Message thread only.
 namespace velmora
 {
 // The remembered folder, or File() when none is remembered or it is no longer a folder.
 juce::File rememberedDataFolder();
 
 void rememberDataFolder (const juce::File& folder);
+
+// The line of the device chosen in the audio settings (audio/OutputDevices.h), or empty for the
+// sound system's default.
+std::string rememberedOutputDevice();
+void rememberOutputDevice (const std::string& line);
 } // namespace velmora

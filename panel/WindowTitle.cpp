@@ -16,6 +16,12 @@ void WindowTitle::showProblem (const juce::String& text)
     update (text);
 }
 
+void WindowTitle::withdrawProblem (const juce::String& text)
+{
+    if (problem.isNotEmpty() && problem == text)
+        showProblem ({});
+}
+
 juce::String WindowTitle::text() const
 {
     juce::String title = "Velmora";

@@ -21,6 +21,8 @@ public:
 
     // What failed, until the next request; a request that succeeds clears it with an empty text.
     void showProblem (const juce::String& text);
+    // Clears the problem shown if it is still this one (a later one stays).
+    void withdrawProblem (const juce::String& text);
 
     juce::String text() const;
 

@@ -7,7 +7,7 @@
 
 TEST (OutputDevicesTest, ATextNamesTheLineItIsOrTheOneLineThatHoldsIt)
 {
-    const std::vector<std::string> lines { "ALSA: default", "ALSA: pulse", "ALSA: HDMI projector",
+    const std::vector<std::string> lines { "ALSA: default",    "ALSA: pulse",  "ALSA: HDMI projector",
                                            "ALSA: headphones", "JACK: system", "ALSA: system" };
 
     const struct

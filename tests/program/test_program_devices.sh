@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Where the sound goes, from the command line: with the tests' recording device as the default and
-# three more devices beside it (each writing what it plays into a file of its own), --list-devices
-# lists them, a line each, without a display; --device refuses an unknown, an ambiguous or a missing
-# choice in one line and exit status 2; and the window plays on the device chosen, its standard
-# output what it always is.
+# Where the sound goes: with the tests' recording device as the default and three more devices
+# beside it (each writing what it plays into a file of its own), --list-devices lists them, a line
+# each, without a display; --device refuses an unknown, an ambiguous or a missing choice in one line
+# and exit status 2; the window plays on the device chosen, its standard output what it always is.
+# A device remembered from the audio settings plays; one that is gone leaves the default device
+# playing, says so in the title and on standard error, and is played on again, the title cleared,
+# when Play finds it back; the settings keep it all along.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 velmora=$1
@@ -76,6 +78,47 @@ done <<'CASES'
 HEADPHONES|headphones
 ALSA: hdmi_monitor|hdmi_monitor
 CASES
+
+echo "-- a remembered device that is gone, then back"
+settings=$HOME/.config/velmora/Velmora.settings
+mkdir -p "$(dirname "$settings")"
+cat >"$settings" <<'XML'
+<?xml version="1.0" encoding="UTF-8"?>
+<PROPERTIES>
+  <VALUE name="outputDevice" val="ALSA: usb_interface"/>
+</PROPERTIES>
+XML
+rm -f "$work"/*.raw
+start_velmora "$examples"
+notice='the sound device "ALSA: usb_interface" is not there; the default device plays'
+wait_for_window "^Velmora - $notice\$" >/dev/null || fail "the title did not say that the remembered device is gone"
+grep -qxF "Velmora: $notice" "$work/err.txt" || fail "standard error did not say so: $(cat "$work/err.txt")"
+wait_for_output "$work/out.txt" "^file 14 " || fail "no analysis lines"
+click_play
+let_play
+click_stop
+cat >>"$ALSA_CONFIG_PATH" <<CONF
+pcm.usb_interface {
+    type file
+    file "$work/usb_interface.raw"
+    format "raw"
+    slave.pcm { type pulse }
+}
+CONF
+played_before=$(stat -c %s "$work/capture.raw")
+click_play
+for _ in $(seq 200); do
+    [ "$(stat -c %s "$work/usb_interface.raw" 2>/dev/null || echo 0)" -ge $((8 * 1024 * 2 * 4)) ] && break
+    sleep 0.05
+done
+click_stop
+[ "$(stat -c %s "$work/usb_interface.raw" 2>/dev/null || echo 0)" -ge $((8 * 1024 * 2 * 4)) ] ||
+    fail "Play did not find the device back"
+[ "$(stat -c %s "$work/capture.raw")" -eq "$played_before" ] || fail "the default device played on"
+wait_for_window '^Velmora$' >/dev/null || fail "the title still says the device is gone"
+close_and_expect_clean_exit "$window"
+grep -q 'name="outputDevice" val="ALSA: usb_interface"' "$settings" || fail "the settings lost the device: $(cat "$settings")"
+echo "gone: the default played, the title said so; back: played there, the title cleared"
 
 stop_recording_device
 echo "PASS"

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace velmora
+{
+// "Audio settings...": where Play sends the sound. The devices there now, listed afresh each time
+// the dialog opens (a device plugged in or a server started since is there), grouped by sound
+// system after the sound system's default, with the rate of the one selected. The choice is
+// remembered in the settings file; while the sound plays it moves to the new device at once.
+// A choice remembered but not there now stays listed, so that it can be kept or changed.
+//
+// Runs modally; true when the choice changed. Message thread only.
+bool showAudioSettings (juce::Component& panel);
+} // namespace velmora

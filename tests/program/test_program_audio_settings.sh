@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# The audio settings as a screen reader meets them: under a private session bus with AT-SPI's bus,
+# Ctrl+, opens "Audio settings", whose device list is named and read (the sound system's default
+# first, then each device by its line) with the chosen one's rate beside it; the arrow keys choose
+# a device, Return takes it, and Play then sends the sound there alone. The choice is remembered:
+# the next start plays there too.
+set -euo pipefail
+source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/a11y_lib.sh"
+use_private_session_bus "$@"
+velmora=$1
+examples=$2
+use_scratch_folder
+start_accessibility_bus
+start_recording_device
+
+for device in headphones hdmi_projector; do
+    cat >>"$ALSA_CONFIG_PATH" <<CONF
+pcm.$device {
+    type file
+    file "$work/$device.raw"
+    format "raw"
+    slave.pcm { type pulse }
+}
+CONF
+done
+
+# Waits until the device file has a few buffers; fails naming it otherwise.
+expect_sound_in() # file
+{
+    for _ in $(seq 200); do
+        [ "$(stat -c %s "$work/$1.raw" 2>/dev/null || echo 0)" -ge $((8 * 1024 * 2 * 4)) ] && return 0
+        sleep 0.05
+    done
+    fail "nothing reached $1"
+}
+
+start_velmora "$examples"
+wait_for_output "$work/out.txt" "^file 14 " || { cat "$work/out.txt" "$work/err.txt"; fail "no analysis lines"; }
+a11y wait-app
+
+timeout 10 xdotool windowfocus --sync "$window" key ctrl+comma
+a11y wait "combo box" "Output device"
+a11y tree >"$work/tree.txt"
+for row in '|combo box|Output device|' '|label|Rate: ' '|push button|OK|' '|push button|Cancel|'; do
+    grep -qF -- "$row" "$work/tree.txt" || { cat "$work/tree.txt"; fail "the audio settings show no $row"; }
+done
+[ "$(a11y text 'Output device')" = "The sound system's default" ] || fail "the list does not start at the default"
+
+dialog=$(wait_for_window '^Audio settings$') || fail "no audio settings window"
+timeout 10 xdotool windowfocus --sync "$dialog" key Down
+for _ in $(seq 50); do
+    [ "$(a11y text 'Output device')" = "ALSA: headphones" ] && break
+    sleep 0.1
+done
+[ "$(a11y text 'Output device')" = "ALSA: headphones" ] || fail "Down did not choose the first device"
+timeout 10 xdotool windowfocus --sync "$dialog" key Return
+wait_for_window_gone "$dialog" || fail "Return did not take the choice"
+
+a11y press Play
+expect_sound_in headphones
+a11y press Stop
+[ ! -s "$work/capture.raw" ] || fail "the default device played too"
+close_and_expect_clean_exit "$window"
+
+# The next start plays on the device chosen.
+rm -f "$work"/*.raw
+start_velmora "$examples"
+wait_for_output "$work/out.txt" "^file 14 " || fail "no analysis lines the second time"
+click_play
+expect_sound_in headphones
+click_stop
+close_and_expect_clean_exit "$window"
+[ ! -s "$work/err.txt" ] || fail "the program said: $(cat "$work/err.txt")"
+stop_recording_device
+stop_accessibility_bus
+echo "PASS"
