@@ -357,7 +357,10 @@ case_never_read()
     reader=$!
     helpers+=("$reader")
     exec {hold}>"$work/hold"
-    wait_for_output "$work/unread.txt" '^sent ' 3000 || { cat "$work/unread.txt"; fail "the calls were not sent"; }
+    # A program that stops reading a client whose replies pile up holds that client back: then not
+    # all its calls are sent in the time given, which is a figure too.
+    local sent="all sent"
+    wait_for_output "$work/unread.txt" '^sent ' 1200 || sent="not all sent in 120 s: the sender was held back"
     wait_until_settled 120 || echo "(the program was still busy after 120 s)" >&2
     rss_unread=$(rss_mb)
     peak=$(rss_mb "$pid" VmHWM)
@@ -366,7 +369,7 @@ case_never_read()
     finish "$reader" 30 || echo "(the client did not leave)" >&2
     wait_until_settled 60 || true
     sleep 2
-    figure "never-read client, RSS before, $unread unread, after it left" \
+    figure "never-read client, RSS before, $unread unread ($sent), after it left" \
         "$rss_before MB, $rss_unread MB, $(rss_mb) MB"
     figure "never-read client, the program's peak RSS while it answered" "$peak MB"
     figure "never-read client, the bus daemon's RSS with the calls unread" "$daemon_rss MB"
