@@ -1,11 +1,9 @@
 #include "AudioOutput.h"
 
 #include "AlsaDevices.h"
+#include "EngineStep.h"
 #include "LibraryMessages.h"
-#include "engine/EngineState.h"
-#include "engine/OutputSample.h"
-#include "engine/PlaybackHandover.h"
-#include "engine/RecordingTap.h"
+#include "engine/EngineConstants.h"
 
 #include <cstdio>
 
@@ -184,23 +182,9 @@ void closeAudio()
 int audioCallback (const void*, void* output, unsigned long frameCount, const PaStreamCallbackTimeInfo*,
                    PaStreamCallbackFlags, void*)
 {
-    if (frameCount == 0)
-        return paContinue;
+    if (frameCount > 0)
+        playEngineBuffer (static_cast<float*> (output), frameCount, outputParameters.channelCount);
 
-    // One loop and one gain for the whole buffer: a blend or a move of the master slider is
-    // heard from the start of the next buffer, never from the middle of one.
-    const double* loop = playbackHandover.acquireLatest();
-    const double gain = (double) masterGain.load (std::memory_order_relaxed);
-
-    // This thread is the only writer of playPosition, so relaxed order is enough.
-    const int32_t from = playPosition.load (std::memory_order_relaxed);
-    const int32_t p = playFrames (loop, gain, from, static_cast<float*> (output), frameCount,
-                                  outputParameters.channelCount);
-    playPosition.store (p, std::memory_order_relaxed);
-
-    // A recording, when one runs, gets the buffer exactly as the device does, and what it came from.
-    recordingTap.offer (static_cast<const float*> (output), frameCount, outputParameters.channelCount,
-                        { playbackHandover.heldSequence(), (float) gain, from });
     return paContinue;
 }
 } // namespace velmora
