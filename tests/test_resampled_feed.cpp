@@ -112,14 +112,16 @@ TEST_P (ResampledFeedTest, PlaysTheEngineStreamResampledAfterItsDelayOnTheSameBu
     {
         const auto start = (int64_t) (k * deviceFrames);
         feed.fill (played.data() + (size_t) start * outputChannelCount, deviceFrames);
-        const size_t taken = recordingTap.takeStamps (stamps.data() + buffersTaken, stamps.size() - buffersTaken);
+        const size_t taken =
+            recordingTap.takeStamps (stamps.data() + buffersTaken, stamps.size() - buffersTaken);
 
         // The newest buffer this callback stepped is heard from delay + its first frame's time on;
         // the engine is never taken further ahead of the callback than that allows.
         if (taken > 0)
         {
             buffersTaken += taken;
-            const double heard = (double) delay + (double) ((buffersTaken - 1) * framesPerBuffer) * rate / sampleRate;
+            const double heard =
+                (double) delay + (double) ((buffersTaken - 1) * framesPerBuffer) * rate / sampleRate;
             EXPECT_LE (heard - (double) start, mostAddedLatency * rate + (double) deviceFrames)
                 << "callback " << k;
         }
