@@ -3,6 +3,7 @@
 #include "AlsaDevices.h"
 #include "EngineStep.h"
 #include "LibraryMessages.h"
+#include "ResampledFeed.h"
 #include "engine/EngineConstants.h"
 
 #include <cstdio>
@@ -39,6 +40,42 @@ void sayOnStderr (const char* what, PaError error)
 {
     std::fprintf (stderr, "Velmora: %s (%s)\n", what, Pa_GetErrorText (error));
     std::fflush (stderr);
+}
+
+// The feed of a stream at the device's own rate. Prepared on the message thread while no stream
+// exists; from Pa_StartStream until stopPlayback has joined the callback, only the callback uses it.
+ResampledFeed resampledFeed;
+
+int resampledCallback (const void*, void* output, unsigned long frameCount, const PaStreamCallbackTimeInfo*,
+                       PaStreamCallbackFlags, void*)
+{
+    resampledFeed.fill (static_cast<float*> (output), frameCount);
+    return paContinue;
+}
+
+// Opens outputStream on the device: at 5996 Hz straight from the engine, as always, unless
+// PortAudio says that the device refuses that rate; then at the device's own rate, through the
+// resampled feed. Any other answer (a busy device, say) is left for Pa_OpenStream to give again.
+PaError openOutputStream (PaDeviceIndex device)
+{
+    PaStreamParameters parameters = outputParameters;
+    parameters.device = device;
+
+    if (Pa_IsFormatSupported (nullptr, &parameters, sampleRate) != paInvalidSampleRate)
+        return Pa_OpenStream (&outputStream, nullptr, &parameters, sampleRate,
+                              (unsigned long) framesPerBuffer, paNoFlag, audioCallback, nullptr);
+
+    const PaDeviceInfo* info = Pa_GetDeviceInfo (device);
+
+    if (info == nullptr)
+        return paInvalidDevice;
+
+    // libsoxr fails to make a resampler only for want of memory, the rates being PortAudio's.
+    if (! resampledFeed.prepare (info->defaultSampleRate, parameters.channelCount))
+        return paInsufficientMemory;
+
+    return Pa_OpenStream (&outputStream, nullptr, &parameters, info->defaultSampleRate,
+                          paFramesPerBufferUnspecified, paNoFlag, resampledCallback, nullptr);
 }
 } // namespace
 
@@ -111,8 +148,7 @@ void startPlayback()
         return;
     }
 
-    auto error = Pa_OpenStream (&outputStream, nullptr, &outputParameters, sampleRate,
-                                (unsigned long) framesPerBuffer, paNoFlag, audioCallback, nullptr);
+    auto error = openOutputStream (outputParameters.device);
 
     if (error != paNoError)
     {
