@@ -4,6 +4,7 @@
 // time, and the recording gets those buffers and their stamps exactly as at 5996 Hz.
 #include "audio/EngineStep.h"
 #include "audio/ResampledFeed.h"
+#include "LiveResampling.h"
 #include "engine/EngineState.h"
 #include "engine/PlaybackHandover.h"
 #include "engine/RecordingTap.h"
@@ -11,7 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstddef>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -25,10 +25,6 @@ struct FeedCase
     double rate;
     unsigned long deviceFrames; // per callback
 };
-
-// An eighth of a 16-bit sample's step: what two runs of the same filter may differ by in float
-// arithmetic when its blocks fall at other places in the signal (measured: 2e-6 at most).
-constexpr float rounding = 1.0f / (1 << 18);
 
 // How far ahead of the device a live stream may take the engine's sound.
 constexpr double mostAddedLatency = 0.030;
@@ -63,28 +59,6 @@ struct ResampledFeedTest : ::testing::TestWithParam<FeedCase>
             playEngineBuffer (stream.data() + b * framesPerBuffer, framesPerBuffer, 1);
 
         return stream;
-    }
-
-    // The stream resampled in one go by a new resampler of the live settings. A minimum-phase
-    // filter answers a little before the instant libsoxr aligns its output with, which a new
-    // resampler drops at the start of a file and a stream plays; so the stream goes in after a
-    // second of silence, as in the feed. Its sound starts `rate` frames in.
-    static std::vector<float> resampledOffline (const std::vector<float>& stream, double rate)
-    {
-        std::vector<float> in ((size_t) sampleRate, 0.0f);
-        in.insert (in.end(), stream.begin(), stream.end());
-
-        soxr_error_t error = nullptr;
-        soxr_t resampler = createLiveResampler (rate, &error);
-        EXPECT_EQ (error, nullptr);
-        std::vector<float> out ((size_t) std::ceil ((double) in.size() * rate / sampleRate) + 64);
-        size_t used = 0, made = 0, flushed = 0;
-        soxr_process (resampler, in.data(), in.size(), &used, out.data(), out.size(), &made);
-        soxr_process (resampler, nullptr, 0, nullptr, out.data() + made, out.size() - made, &flushed);
-        soxr_delete (resampler);
-        EXPECT_EQ (used, in.size());
-        out.resize (made + flushed);
-        return out;
     }
 
     std::vector<double> loop = std::vector<double> (loopLength);
@@ -147,7 +121,7 @@ TEST_P (ResampledFeedTest, PlaysTheEngineStreamResampledAfterItsDelayOnTheSameBu
 
     // The device's frames: the stream resampled, `delay` frames later, and held within -1..1. The
     // stream is noise, so a delay off by a single frame would miss by far more than rounding.
-    const auto reference = resampledOffline (stream, rate);
+    const auto reference = livetest::resampledAfterASecondOfSilence (stream, rate);
     const size_t frames = played.size() / outputChannelCount;
     const auto offset = (int64_t) rate - delay; // where the device's first frame is in `reference`
     ASSERT_GE ((int64_t) reference.size(), (int64_t) frames + offset);
@@ -160,10 +134,10 @@ TEST_P (ResampledFeedTest, PlaysTheEngineStreamResampledAfterItsDelayOnTheSameBu
         ASSERT_EQ (played[k * outputChannelCount + 1], left) << "frame " << k;
         const float expected = reference[(size_t) ((int64_t) k + offset)];
         clipped += std::fabs (expected) > 1.0f;
-        worst = std::max (worst, std::fabs (left - std::clamp (expected, -1.0f, 1.0f)));
+        worst = std::max (worst, std::fabs (left - livetest::asSent (expected)));
     }
 
-    EXPECT_LE (worst, rounding);
+    EXPECT_LE (worst, livetest::rounding);
     EXPECT_GT (clipped, 0) << "the limit was not reached, so not tried";
 }
 
