@@ -74,7 +74,10 @@ public:
     size_t framesHeard() const { return heard.load (std::memory_order_acquire); }
 
     // Only once the listener no longer grows, or has stopped.
-    std::vector<float> sound() const { return { samples.begin(), samples.begin() + (std::ptrdiff_t) framesHeard() }; }
+    std::vector<float> sound() const
+    {
+        return { samples.begin(), samples.begin() + (std::ptrdiff_t) framesHeard() };
+    }
 
 private:
     static int process (jack_nframes_t frames, void* self)
@@ -151,7 +154,8 @@ TEST (ResampledStreamTest, AJackServerAtItsOwnRateGetsTheRecordingResampled)
     EXPECT_EQ (Pa_GetStreamInfo (outputStream)->sampleRate, (double) serverRate);
     ASSERT_TRUE (listener.listenToPortAudio()) << "no port of PortAudio's stream on the server";
 
-    const bool heardEnough = waitFor ([&] { return listener.framesHeard() >= wanted; }, std::chrono::seconds (30));
+    const bool heardEnough =
+        waitFor ([&] { return listener.framesHeard() >= wanted; }, std::chrono::seconds (30));
     stopPlayback();
     recordingTap.close();
     closeAudio();
