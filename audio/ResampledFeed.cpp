@@ -23,11 +23,13 @@ constexpr auto engineFrames = (size_t) framesPerBuffer;
 
 soxr_t createLiveResampler (double deviceRate, soxr_error_t* error)
 {
-    // Measured at 44.1, 48 and 96 kHz (bench/audio_bench.cpp), against the 30 ms that a live
-    // stream may add: the renders' linear-phase SOXR_VHQ keeps 40 to 70 ms of input ahead of its
-    // output, because libsoxr filters in blocks and a block at 5996 Hz is long. A 20-bit
-    // minimum-phase filter, ending its passband at 85 % of the engine's 2998 Hz, in the smallest
-    // blocks libsoxr allows, stays under 30 ms and costs a few microseconds per buffer.
+    // Chosen by measurement at 44.1, 48 and 96 kHz, against the 30 ms a live stream may add and
+    // 1 % of a buffer's time. The renders' linear-phase SOXR_VHQ holds 40 to 70 ms of input ahead
+    // of its output, because libsoxr filters in blocks and a block at 5996 Hz is long.
+    // libsamplerate filters sample by sample (3 to 24 ms), but its sinc converters cost 100 to
+    // 1600 us per 1024 frames, past the budget at 96 kHz. A 20-bit minimum-phase libsoxr filter,
+    // its passband ending at 85 % of the engine's 2998 Hz, in the smallest blocks libsoxr allows,
+    // adds about 20 ms for about 10 us a buffer (bench/audio_bench.cpp keeps measuring it).
     const auto io = soxr_io_spec (SOXR_FLOAT32_I, SOXR_FLOAT32_I);
     auto quality = soxr_quality_spec (SOXR_HQ | SOXR_MINIMUM_PHASE, 0);
     quality.passband_end = 0.85;
@@ -68,8 +70,15 @@ bool ResampledFeed::prepare (double deviceRate, int channels)
     for (int64_t left = preRollSeconds * (int64_t) sampleRate; left > 0;)
     {
         size_t used = 0, got = 0;
-        soxr_process (resampler, engineBuffer, (size_t) std::min<int64_t> (left, (int64_t) inputStep), &used,
-                      piece, pieceFrames, &got);
+
+        if (soxr_process (resampler, engineBuffer, (size_t) std::min<int64_t> (left, (int64_t) inputStep),
+                          &used, piece, pieceFrames, &got) != nullptr)
+        {
+            soxr_delete (resampler);
+            resampler = nullptr;
+            return false;
+        }
+
         left -= (int64_t) used;
         made += (int64_t) got;
     }
@@ -108,6 +117,14 @@ size_t ResampledFeed::resampleFromEngine (size_t frames) noexcept
                       &used, piece + made, frames - made, &got);
         engineUsed += used;
         made += got;
+
+        // A resampler that neither takes nor gives has failed; the device gets silence rather
+        // than a callback that never returns.
+        if (used == 0 && got == 0)
+        {
+            std::fill (piece + made, piece + frames, 0.0f);
+            return frames;
+        }
     }
 
     return made;
@@ -115,6 +132,12 @@ size_t ResampledFeed::resampleFromEngine (size_t frames) noexcept
 
 void ResampledFeed::fill (float* out, unsigned long frames) noexcept
 {
+    if (resampler == nullptr)
+    {
+        std::fill (out, out + frames * (unsigned long) channelCount, 0.0f);
+        return;
+    }
+
     while (frames > 0)
     {
         const size_t now = resampleFromEngine (std::min<size_t> (frames, pieceFrames));

@@ -141,6 +141,22 @@ TEST_P (ResampledFeedTest, PlaysTheEngineStreamResampledAfterItsDelayOnTheSameBu
     EXPECT_GT (clipped, 0) << "the limit was not reached, so not tried";
 }
 
+// A rate libsoxr refuses leaves the feed unprepared: it plays silence and never steps the engine.
+TEST_F (ResampledFeedTest, AFeedThatCouldNotBePreparedPlaysSilence)
+{
+    for (const double rate : { 0.0, -48000.0 })
+    {
+        SCOPED_TRACE (rate);
+        ResampledFeed feed;
+        EXPECT_FALSE (feed.prepare (rate, outputChannelCount));
+
+        std::vector<float> out (framesPerBuffer * outputChannelCount, 0.5f);
+        feed.fill (out.data(), framesPerBuffer);
+        EXPECT_EQ (out, std::vector<float> (out.size(), 0.0f));
+        EXPECT_EQ (playPosition.load(), startPosition);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P (DeviceRates, ResampledFeedTest,
                           ::testing::Values (FeedCase { 44100.0, 441 }, FeedCase { 44100.0, 1024 },
                                              FeedCase { 48000.0, 256 }, FeedCase { 48000.0, 1024 },
