@@ -232,9 +232,11 @@ JackServer::JackServer (int rate, int period)
     : serverName ("velmora-test-" + std::to_string (getpid()) + "-" + std::to_string (rate))
 {
     // No real-time scheduling, which a test machine may not grant, and no D-Bus reservation of a
-    // sound card, which the dummy driver has no use for.
-    serverPid = startChild ({ "jackd", "--no-realtime", "--name", serverName, "-d", "dummy", "-r",
-                              std::to_string (rate), "-p", std::to_string (period) },
+    // sound card, which the dummy driver has no use for. Synchronous, with a long timeout: each
+    // period waits for every client, so a client slowed down (by a sanitizer, by a busy machine)
+    // delays the server's clock instead of losing a period of its sound.
+    serverPid = startChild ({ "jackd", "--no-realtime", "--sync", "--timeout", "10000", "--name", serverName,
+                              "-d", "dummy", "-r", std::to_string (rate), "-p", std::to_string (period) },
                             scratch.file ("jackd.log"), { "JACK_NO_AUDIO_RESERVATION=1" });
 
     for (int attempt = 0; attempt < 100 && ! serverReady; ++attempt)
