@@ -27,9 +27,10 @@ soxr_t createLiveResampler (double deviceRate, soxr_error_t* error)
     // 1 % of a buffer's time. The renders' linear-phase SOXR_VHQ holds 40 to 70 ms of input ahead
     // of its output, because libsoxr filters in blocks and a block at 5996 Hz is long.
     // libsamplerate filters sample by sample (3 to 24 ms), but its sinc converters cost 100 to
-    // 1600 us per 1024 frames, past the budget at 96 kHz. A 20-bit minimum-phase libsoxr filter,
-    // its passband ending at 85 % of the engine's 2998 Hz, in the smallest blocks libsoxr allows,
-    // adds about 20 ms for about 10 us a buffer (bench/audio_bench.cpp keeps measuring it).
+    // 1600 us per 1024 frames: the best five to fifteen times the budget, and the fastest, of far
+    // lower quality, all of it at 96 kHz. A 20-bit minimum-phase libsoxr filter, its passband
+    // ending at 85 % of the engine's 2998 Hz, in the smallest blocks libsoxr allows, adds about
+    // 20 ms for about 10 us a buffer (bench/audio_bench.cpp keeps measuring it).
     const auto io = soxr_io_spec (SOXR_FLOAT32_I, SOXR_FLOAT32_I);
     auto quality = soxr_quality_spec (SOXR_HQ | SOXR_MINIMUM_PHASE, 0);
     quality.passband_end = 0.85;
