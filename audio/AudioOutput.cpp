@@ -1,12 +1,11 @@
 #include "AudioOutput.h"
 
 #include "AlsaDevices.h"
+#include "EngineStep.h"
 #include "LibraryMessages.h"
 #include "OutputDevices.h"
-#include "engine/EngineState.h"
-#include "engine/OutputSample.h"
-#include "engine/PlaybackHandover.h"
-#include "engine/RecordingTap.h"
+#include "ResampledFeed.h"
+#include "engine/EngineConstants.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -45,6 +44,42 @@ void sayOnStderr (const char* what, PaError error)
 {
     std::fprintf (stderr, "Velmora: %s (%s)\n", what, Pa_GetErrorText (error));
     std::fflush (stderr);
+}
+
+// The feed of a stream at the device's own rate. Prepared on the message thread while no stream
+// exists; from Pa_StartStream until stopPlayback has joined the callback, only the callback uses it.
+ResampledFeed resampledFeed;
+
+int resampledCallback (const void*, void* output, unsigned long frameCount, const PaStreamCallbackTimeInfo*,
+                       PaStreamCallbackFlags, void*)
+{
+    resampledFeed.fill (static_cast<float*> (output), frameCount);
+    return paContinue;
+}
+
+// Opens outputStream on the device: at 5996 Hz straight from the engine, as always, unless
+// PortAudio says that the device refuses that rate; then at the device's own rate, through the
+// resampled feed. Any other answer (a busy device, say) is left for Pa_OpenStream to give again.
+PaError openOutputStream (PaDeviceIndex device)
+{
+    PaStreamParameters parameters = outputParameters;
+    parameters.device = device;
+
+    if (Pa_IsFormatSupported (nullptr, &parameters, sampleRate) != paInvalidSampleRate)
+        return Pa_OpenStream (&outputStream, nullptr, &parameters, sampleRate,
+                              (unsigned long) framesPerBuffer, paNoFlag, audioCallback, nullptr);
+
+    const PaDeviceInfo* info = Pa_GetDeviceInfo (device);
+
+    if (info == nullptr)
+        return paInvalidDevice;
+
+    // libsoxr fails to make a resampler only for want of memory, the rates being PortAudio's.
+    if (! resampledFeed.prepare (info->defaultSampleRate, parameters.channelCount))
+        return paInsufficientMemory;
+
+    return Pa_OpenStream (&outputStream, nullptr, &parameters, info->defaultSampleRate,
+                          paFramesPerBufferUnspecified, paNoFlag, resampledCallback, nullptr);
 }
 } // namespace
 
@@ -187,8 +222,7 @@ void startPlayback()
         return;
     }
 
-    auto error = Pa_OpenStream (&outputStream, nullptr, &outputParameters, sampleRate,
-                                (unsigned long) framesPerBuffer, paNoFlag, audioCallback, nullptr);
+    auto error = openOutputStream (outputParameters.device);
 
     if (error != paNoError)
     {
@@ -258,23 +292,9 @@ void closeAudio()
 int audioCallback (const void*, void* output, unsigned long frameCount, const PaStreamCallbackTimeInfo*,
                    PaStreamCallbackFlags, void*)
 {
-    if (frameCount == 0)
-        return paContinue;
+    if (frameCount > 0)
+        playEngineBuffer (static_cast<float*> (output), frameCount, outputParameters.channelCount);
 
-    // One loop and one gain for the whole buffer: a blend or a move of the master slider is
-    // heard from the start of the next buffer, never from the middle of one.
-    const double* loop = playbackHandover.acquireLatest();
-    const double gain = (double) masterGain.load (std::memory_order_relaxed);
-
-    // This thread is the only writer of playPosition, so relaxed order is enough.
-    const int32_t from = playPosition.load (std::memory_order_relaxed);
-    const int32_t p = playFrames (loop, gain, from, static_cast<float*> (output), frameCount,
-                                  outputParameters.channelCount);
-    playPosition.store (p, std::memory_order_relaxed);
-
-    // A recording, when one runs, gets the buffer exactly as the device does, and what it came from.
-    recordingTap.offer (static_cast<const float*> (output), frameCount, outputParameters.channelCount,
-                        { playbackHandover.heldSequence(), (float) gain, from });
     return paContinue;
 }
 } // namespace velmora

@@ -8,9 +8,12 @@
 #include <vector>
 
 // Plays the published loop through PortAudio: one output-only stream on the default device, or on
-// the one chosen, two channels carrying the same signal, interleaved 32-bit float.
+// the one chosen, two channels carrying the same signal, interleaved 32-bit float. The stream runs
+// at the engine's 5996 Hz where the device takes that rate; otherwise at the device's own rate,
+// resampled in real time (audio/ResampledFeed), with the engine stepped on the same buffers either
+// way.
 //
-// Everything but audioCallback runs on the message thread, one call at a time. The callback
+// Everything but the callbacks runs on the message thread, one call at a time. The callback
 // runs on PortAudio's thread; it reads the loop from playbackHandover, masterGain and the
 // channel count, and is the only writer of playPosition. stopPlayback ends the stream at once
 // (what the device still holds is dropped) and returns after the callback's last run, so two

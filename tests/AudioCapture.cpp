@@ -10,6 +10,7 @@
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
+#include <string>
 #include <thread>
 
 #include <fcntl.h>
@@ -225,6 +226,53 @@ size_t RecordingDevice::recordedFrames() const
     std::error_code missing;
     const auto bytes = std::filesystem::file_size (scratch.file ("capture.raw"), missing);
     return missing ? 0 : (size_t) bytes / (2 * sizeof (float));
+}
+
+JackServer::JackServer (int rate, int period)
+    : serverName ("velmora-test-" + std::to_string (getpid()) + "-" + std::to_string (rate))
+{
+    // No real-time scheduling, which a test machine may not grant, and no D-Bus reservation of a
+    // sound card, which the dummy driver has no use for. Synchronous, with a long timeout: each
+    // period waits for every client, so a client slowed down (by a sanitizer, by a busy machine)
+    // delays the server's clock instead of losing a period of its sound.
+    serverPid = startChild ({ "jackd", "--no-realtime", "--sync", "--timeout", "10000", "--name", serverName,
+                              "-d", "dummy", "-r", std::to_string (rate), "-p", std::to_string (period) },
+                            scratch.file ("jackd.log"), { "JACK_NO_AUDIO_RESERVATION=1" });
+
+    for (int attempt = 0; attempt < 100 && ! serverReady; ++attempt)
+    {
+        int status = 0;
+
+        if (serverPid <= 0 || waitpid (serverPid, &status, WNOHANG) == serverPid)
+        {
+            serverPid = -1; // it ended by itself; its log says why
+            return;
+        }
+
+        const auto lsp = startChild ({ "jack_lsp" }, scratch.file ("jack_lsp.log"),
+                                     { "JACK_DEFAULT_SERVER=" + serverName, "JACK_NO_START_SERVER=1" });
+        serverReady = finishedWithSuccess (lsp, 5000);
+
+        if (! serverReady)
+            sleepMs (100);
+    }
+}
+
+JackServer::~JackServer()
+{
+    if (serverPid > 0)
+    {
+        kill (serverPid, SIGTERM);
+        int status = 0;
+
+        if (! waitForExit (serverPid, 5000, status))
+            std::fprintf (stderr, "the test's JACK server had to be killed\n");
+    }
+}
+
+std::string JackServer::log() const
+{
+    return readWholeFile (scratch.file ("jackd.log"));
 }
 
 CapturedOutput::CapturedOutput (int fdToCapture) : fd (fdToCapture)

@@ -52,6 +52,26 @@ private:
     bool serverReady = false;
 };
 
+// A JACK server of the test's own, on JACK's dummy driver (no sound card: it keeps time alone) at
+// `rate` frames a second in periods of `period` frames, under a name no other test uses. The
+// server is this object's child and is ended by its pid when the object goes.
+class JackServer
+{
+public:
+    JackServer (int rate, int period);
+    ~JackServer();
+
+    bool ready() const { return serverReady; }
+    const std::string& name() const { return serverName; }
+    std::string log() const;
+
+private:
+    ScratchFolder scratch;
+    std::string serverName;
+    pid_t serverPid = -1;
+    bool serverReady = false;
+};
+
 // Sends a file descriptor (1 or 2) into a file for as long as it lives.
 class CapturedOutput
 {

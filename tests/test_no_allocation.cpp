@@ -2,11 +2,15 @@
 // their own: the C library's allocator is wrapped for this test binary and counts while a
 // test asks it to. FFTW itself allocates a scratch buffer inside every execution of these
 // plans (the transform size has the prime factor 1499, which it does by Rader's algorithm), so the
-// engine's work is held to exactly what the bare transforms cost.
+// engine's work is held to exactly what the bare transforms cost. The audio callback's resampled
+// feed allocates nothing at all once prepared, libsoxr's calls included.
+#include "audio/ResampledFeed.h"
 #include "data/PeakAnalysis.h"
 #include "EngineReset.h"
 #include "engine/EngineState.h"
 #include "engine/LoopBlend.h"
+#include "engine/PlaybackHandover.h"
+#include "engine/RecordingTap.h"
 #include "engine/Resynthesis.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +19,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 // The sanitizers bring allocators of their own, which these wrappers would bypass.
 #if ! defined(__SANITIZE_ADDRESS__) && ! defined(__SANITIZE_THREAD__)
@@ -140,5 +145,50 @@ TEST_F (NoAllocation, AnalysisResynthesisAndBlendAllocateNothingBeyondTheTransfo
 
     // The wrappers do count: a plain allocation while counting is seen.
     EXPECT_EQ (allocationsDuring ([] { std::free (std::malloc (64)); }), 1);
+}
+
+// Twenty seconds of callbacks at each rate, in callbacks of several sizes, with a recording open:
+// every engine buffer, every resampler call and every offer to the tap, on the allocator's count.
+TEST (ResampledFeedAllocation, FillAllocatesNothingOnceItIsPrepared)
+{
+    std::vector<double> loop (loopLength);
+
+    for (int i = 0; i < loopLength; ++i)
+        loop[(size_t) i] = std::sin (i * 0.37) * 0.8;
+
+    playbackHandover.publish (loop.data());
+    masterGain.store (1.0f);
+    std::vector<float> taken (RecordingTap::capacity);
+    std::vector<BufferStamp> stamps (RecordingTap::stampCapacity);
+    recordingTap.open();
+
+    for (const double rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        for (const unsigned long frames : { 64ul, 441ul, 1024ul, 4096ul })
+        {
+            SCOPED_TRACE (testing::Message() << rate << " Hz, " << frames << " frames a callback");
+            ResampledFeed feed;
+
+            // libsoxr's allocations are seen too: its making of the resampler is counted.
+            EXPECT_GT (allocationsDuring ([&] { ASSERT_TRUE (feed.prepare (rate, outputChannelCount)); }), 0);
+
+            std::vector<float> out (frames * outputChannelCount);
+            const int64_t before = playPosition.load();
+            int inFill = 0;
+
+            for (auto done = 0.0; done < 20.0 * rate; done += (double) frames)
+            {
+                inFill += allocationsDuring ([&] { feed.fill (out.data(), frames); });
+                recordingTap.take (taken.data(), taken.size());
+                recordingTap.takeStamps (stamps.data(), stamps.size());
+            }
+
+            EXPECT_EQ (inFill, 0);
+            EXPECT_NE (playPosition.load(), before); // the engine was stepped
+            EXPECT_EQ (recordingTap.samplesDropped(), 0u);
+        }
+    }
+
+    recordingTap.close();
 }
 #endif

@@ -22,6 +22,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <vector>
 
@@ -49,12 +50,13 @@ bool overrideFolderPermissions (bool override)
     return syscall (SYS_capset, &header, data) == 0;
 }
 
-class RecordingTest : public ::testing::Test
+// A stream playing a known loop, with the message loop the recording reports through.
+class PlayingFixture : public ::testing::Test
 {
 protected:
-    void SetUp() override
+    // Sets up the audio output and the loop once the device is there.
+    void startEngine()
     {
-        ASSERT_TRUE (device.ready()) << "PulseAudio did not come up:\n" << device.serverLog();
         // The recording reports through the message loop, which exists before any thread that
         // posts to it, as in the program.
         juce::MessageManager::getInstance();
@@ -99,9 +101,46 @@ protected:
         return played >= wanted;
     }
 
-    RecordingDevice device;
     ScratchFolder scratch;
     std::vector<double> loop = std::vector<double> (loopLength);
+};
+
+// Playing at 5996 Hz into the recording device.
+class RecordingTest : public PlayingFixture
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE (device.ready()) << "PulseAudio did not come up:\n" << device.serverLog();
+        startEngine();
+    }
+
+    RecordingDevice device;
+};
+
+// Playing on a device that refuses 5996 Hz: PortAudio's JACK output, on a JACK server of the
+// test's own at 48 kHz, so that the stream is resampled.
+class RecordingAtADevicesOwnRateTest : public PlayingFixture
+{
+protected:
+    void SetUp() override
+    {
+        scratch.write ("asound.conf", "pcm.!default { type null }\n"); // not the device played on
+        useAlsaConfiguration (scratch.file ("asound.conf"));
+        ASSERT_TRUE (server.ready()) << "the JACK server did not come up:\n" << server.log();
+        setenv ("JACK_DEFAULT_SERVER", server.name().c_str(), 1);
+        startEngine();
+
+        const PaHostApiIndex jack = Pa_HostApiTypeIdToHostApiIndex (paJACK);
+        ASSERT_GE (jack, 0) << "PortAudio has no JACK host API";
+        outputParameters.device = Pa_GetHostApiInfo (jack)->defaultOutputDevice;
+        ASSERT_NE (outputParameters.device, paNoDevice);
+        outputParameters.suggestedLatency =
+            Pa_GetDeviceInfo (outputParameters.device)->defaultLowOutputLatency;
+    }
+
+    static constexpr int serverRate = 48000;
+    JackServer server { serverRate, 512 };
 };
 } // namespace
 
@@ -364,4 +403,49 @@ TEST_F (RecordingTest, AFolderThatChangesUnderARunningRecordingIsNoticedAndNoTak
     ASSERT_NE (outputStream, nullptr);
     EXPECT_TRUE (runWhilePlaying (2)) << "the sound stopped with a recording";
     stopPlayback();
+}
+
+// A recording made while the device plays at 48 kHz holds the engine's 5996 Hz buffers, whole, and
+// its score places a move at the buffer that first played it: every frame is the loop at the gain
+// the score says, from the place it says, as a render of the score makes it.
+TEST_F (RecordingAtADevicesOwnRateTest, HoldsTheEngines5996HzBuffersAndPlacesMovesWhereTheyPlayed)
+{
+    record::Recording recording;
+    const auto path = scratch.file ("played.wav");
+
+    startPlayback();
+    ASSERT_NE (outputStream, nullptr);
+    EXPECT_EQ (Pa_GetStreamInfo (outputStream)->sampleRate, (double) serverRate);
+    ASSERT_TRUE (runWhilePlaying (4));
+    ASSERT_EQ (recording.start (path), "");
+    ASSERT_TRUE (runWhilePlaying (4));
+    masterGain.store (0.8f);
+    ASSERT_TRUE (runWhilePlaying (4));
+    ASSERT_EQ (recording.stop(), "");
+    stopPlayback();
+
+    const auto recorded = readSoundFile (path);
+    ASSERT_EQ (recorded.info.samplerate, 5996);
+    ASSERT_EQ (recorded.info.channels, outputChannelCount);
+    ASSERT_GE (recorded.info.frames, 7 * framesPerBuffer) << "too little was recorded";
+    ASSERT_EQ (recorded.info.frames % framesPerBuffer, 0) << "the recording holds a partial buffer";
+
+    EXPECT_EQ (recording.scoreProblem(), "");
+    const auto score =
+        render::parseScore (juce::File (recording.scorePath()).loadFileAsString().toStdString());
+    ASSERT_EQ (score.error, "");
+    ASSERT_TRUE (score.start && score.end);
+    EXPECT_EQ (render::frameOfMove (*score.end), recorded.info.frames);
+    ASSERT_EQ (score.moves.size(), 1u);
+    EXPECT_EQ ((float) score.moves[0].move.value, 0.8f);
+    const auto gainFrame = render::frameOfMove (score.moves[0].seconds);
+    EXPECT_EQ (gainFrame % framesPerBuffer, 0) << "the move is not at a buffer's start";
+
+    for (int64_t f = 0; f < recorded.info.frames; ++f)
+    {
+        const double gain = f < gainFrame ? (double) 0.5f : (double) 0.8f; // as the callback took them
+        const float expected = outputSample (gain, loop[(size_t) ((score.start->position + f) % loopLength)]);
+        ASSERT_EQ (recorded.floats[(size_t) f * outputChannelCount], expected) << "frame " << f;
+        ASSERT_EQ (recorded.floats[(size_t) f * outputChannelCount + 1], expected) << "frame " << f;
+    }
 }

@@ -9,7 +9,7 @@ packages=(
     libavcodec-dev libavformat-dev libswscale-dev libavutil-dev libfreetype-dev libfontconfig-dev portaudio19-dev libasound2-dev liblo-dev libgl-dev libgl1-mesa-dri
     libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
     xvfb xdotool x11-utils imagemagick liblo-tools puredata-core iproute2
-    pulseaudio pulseaudio-utils libasound2-plugins
+    pulseaudio pulseaudio-utils libasound2-plugins jackd2 libjack-jackd2-dev
     libx11-dev libxext-dev libxcursor-dev libxinerama-dev libxrandr-dev libxrender-dev fonts-dejavu-core fontconfig-config
     dpkg-dev file appstream patch
     libsystemd-dev libatspi2.0-dev dbus at-spi2-core python3-pyatspi orca
