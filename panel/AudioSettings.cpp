@@ -96,7 +96,8 @@ bool showAudioSettings (juce::Component& panel)
     const auto showRate = [&]
     {
         const auto index = (size_t) juce::jmax (0, box.getSelectedId() - 1);
-        rate.setText (index < rates.size() ? rateText (rates[index]) : juce::String(), juce::sendNotification);
+        rate.setText (index < rates.size() ? rateText (rates[index]) : juce::String(),
+                      juce::sendNotification);
     };
     box.onChange = showRate;
     box.setSelectedId ((int) (std::find (lines.begin(), lines.end(), chosen) - lines.begin()) + 1,
