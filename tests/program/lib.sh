@@ -325,6 +325,35 @@ start_recording_device()
     fail "the recording device's PulseAudio server did not start"
 }
 
+# Adds ALSA devices beside the recording device, each writing what it is sent, exactly, into
+# $work/NAME.raw, through the same server. Devices added while a program runs are there for it
+# once it brings its sound library up again.
+add_recording_devices() # name...
+{
+    local name
+    for name in "$@"; do
+        cat >>"$ALSA_CONFIG_PATH" <<CONF
+pcm.$name {
+    type file
+    file "$work/$name.raw"
+    format "raw"
+    slave.pcm { type pulse }
+}
+CONF
+    done
+}
+
+# Waits until the device NAME ($work/NAME.raw; capture for the default) has eight buffers; fails
+# naming it otherwise.
+wait_for_sound_in() # name
+{
+    for _ in $(seq 200); do
+        [ "$(stat -c %s "$work/$1.raw" 2>/dev/null || echo 0)" -ge $((8 * 1024 * 2 * 4)) ] && return 0
+        sleep 0.05
+    done
+    fail "nothing reached $1"
+}
+
 # Waits until no stream plays into the recording device: its sink has stopped running.
 wait_until_device_idle()
 {

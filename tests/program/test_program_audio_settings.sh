@@ -14,26 +14,7 @@ use_scratch_folder
 start_accessibility_bus
 start_recording_device
 
-for device in headphones hdmi_projector; do
-    cat >>"$ALSA_CONFIG_PATH" <<CONF
-pcm.$device {
-    type file
-    file "$work/$device.raw"
-    format "raw"
-    slave.pcm { type pulse }
-}
-CONF
-done
-
-# Waits until the device file has a few buffers; fails naming it otherwise.
-expect_sound_in() # file
-{
-    for _ in $(seq 200); do
-        [ "$(stat -c %s "$work/$1.raw" 2>/dev/null || echo 0)" -ge $((8 * 1024 * 2 * 4)) ] && return 0
-        sleep 0.05
-    done
-    fail "nothing reached $1"
-}
+add_recording_devices headphones hdmi_projector
 
 start_velmora "$examples"
 wait_for_output "$work/out.txt" "^file 14 " || { cat "$work/out.txt" "$work/err.txt"; fail "no analysis lines"; }
@@ -58,7 +39,7 @@ timeout 10 xdotool windowfocus --sync "$dialog" key Return
 wait_for_window_gone "$dialog" || fail "Return did not take the choice"
 
 a11y press Play
-expect_sound_in headphones
+wait_for_sound_in headphones
 a11y press Stop
 [ ! -s "$work/capture.raw" ] || fail "the default device played too"
 close_and_expect_clean_exit "$window"
@@ -68,7 +49,7 @@ rm -f "$work"/*.raw
 start_velmora "$examples"
 wait_for_output "$work/out.txt" "^file 14 " || fail "no analysis lines the second time"
 click_play
-expect_sound_in headphones
+wait_for_sound_in headphones
 click_stop
 close_and_expect_clean_exit "$window"
 [ ! -s "$work/err.txt" ] || fail "the program said: $(cat "$work/err.txt")"

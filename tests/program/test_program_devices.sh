@@ -13,16 +13,7 @@ examples=$2
 use_scratch_folder
 start_recording_device
 
-for device in headphones hdmi_projector hdmi_monitor; do
-    cat >>"$ALSA_CONFIG_PATH" <<CONF
-pcm.$device {
-    type file
-    file "$work/$device.raw"
-    format "raw"
-    slave.pcm { type pulse }
-}
-CONF
-done
+add_recording_devices headphones hdmi_projector hdmi_monitor
 
 # Runs the program without a display; sets CODE, and leaves its output in out.txt and err.txt.
 run() { CODE=0; DISPLAY= "$velmora" "$@" >"$work/out.txt" 2>"$work/err.txt" || CODE=$?; }
@@ -55,14 +46,9 @@ while IFS='|' read -r choice file; do
     if [ -z "$choice" ]; then start_velmora "$examples"; else start_velmora --device "$choice" "$examples"; fi
     wait_for_output "$work/out.txt" "^file 14 " || { cat "$work/out.txt" "$work/err.txt"; fail "no analysis lines"; }
     click_play
-    for _ in $(seq 200); do
-        [ "$(stat -c %s "$work/$file.raw" 2>/dev/null || echo 0)" -ge $((8 * 1024 * 2 * 4)) ] && break
-        sleep 0.05
-    done
+    wait_for_sound_in "$file"
     click_stop
     close_and_expect_clean_exit "$window"
-    [ "$(stat -c %s "$work/$file.raw" 2>/dev/null || echo 0)" -ge $((8 * 1024 * 2 * 4)) ] ||
-        fail "\"$choice\": nothing reached $file"
     for other in "$work"/*.raw; do
         [ "$other" = "$work/$file.raw" ] || [ ! -s "$other" ] || fail "\"$choice\": $(basename "$other") played too"
     done
@@ -97,23 +83,11 @@ wait_for_output "$work/out.txt" "^file 14 " || fail "no analysis lines"
 click_play
 let_play
 click_stop
-cat >>"$ALSA_CONFIG_PATH" <<CONF
-pcm.usb_interface {
-    type file
-    file "$work/usb_interface.raw"
-    format "raw"
-    slave.pcm { type pulse }
-}
-CONF
+add_recording_devices usb_interface
 played_before=$(stat -c %s "$work/capture.raw")
 click_play
-for _ in $(seq 200); do
-    [ "$(stat -c %s "$work/usb_interface.raw" 2>/dev/null || echo 0)" -ge $((8 * 1024 * 2 * 4)) ] && break
-    sleep 0.05
-done
+wait_for_sound_in usb_interface
 click_stop
-[ "$(stat -c %s "$work/usb_interface.raw" 2>/dev/null || echo 0)" -ge $((8 * 1024 * 2 * 4)) ] ||
-    fail "Play did not find the device back"
 [ "$(stat -c %s "$work/capture.raw")" -eq "$played_before" ] || fail "the default device played on"
 wait_for_window '^Velmora$' >/dev/null || fail "the title still says the device is gone"
 close_and_expect_clean_exit "$window"
