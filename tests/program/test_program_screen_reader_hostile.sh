@@ -24,16 +24,19 @@ mkdir -p "$HOME/Music"
 
 client() { AT_SPI_BUS_ADDRESS=$a11y_address timeout 120 "$bus_client" "$@"; }
 
-# The desktop's browser as JUCE starts it: found on the PATH, a process of its own that the window
-# waits for. This one notes each start and waits until told to go, then cancels.
+# The desktop's browser as JUCE starts it: found on the PATH (zenity, or kdialog on KDE), a
+# process of its own that the window waits for. This one notes each start and waits until told to
+# go, then cancels.
 mkdir "$work/bin"
-cat >"$work/bin/zenity" <<EOF
+for browser in zenity kdialog; do
+    cat >"$work/bin/$browser" <<EOF
 #!/bin/sh
 echo "\$*" >>"$work/zenity.log"
 while [ ! -e "$work/zenity.go" ]; do sleep 0.1; done
 exit 1
 EOF
-chmod +x "$work/bin/zenity"
+    chmod +x "$work/bin/$browser"
+done
 
 echo "-- ten presses of Load at once"
 for browser in builtin desktop; do
