@@ -20,8 +20,10 @@ run() { CODE=0; DISPLAY= "$velmora" "$@" >"$work/out.txt" 2>"$work/err.txt" || C
 
 run --list-devices
 [ "$CODE" -eq 0 ] && [ ! -s "$work/err.txt" ] || fail "--list-devices: $CODE, $(cat "$work/err.txt")"
-diff <(printf 'ALSA: %s\n' default hdmi_monitor hdmi_projector headphones) <(sort "$work/out.txt") ||
+# ALSA's are this test's own; a desktop may have another sound system's beside them (OSS's /dev/dsp).
+diff <(printf 'ALSA: %s\n' default hdmi_monitor hdmi_projector headphones) <(grep '^ALSA: ' "$work/out.txt" | sort) ||
     fail "--list-devices does not list the four devices, one a line"
+! grep -vqE '^[^:]+: .+$' "$work/out.txt" || fail "a line of --list-devices is not \"<sound system>: <device>\""
 echo "--list-devices: $(paste -sd, "$work/out.txt")"
 
 # words|what standard error says
