@@ -46,6 +46,21 @@ void sayOnStderr (const char* what, PaError error)
     std::fflush (stderr);
 }
 
+// Why the last Play did nothing, as standard error says it.
+std::string playProblem;
+
+void refusePlay (const char* what)
+{
+    playProblem = what;
+    sayOnStderr (what);
+}
+
+void refusePlay (const char* what, PaError error)
+{
+    playProblem = std::string (what) + " (" + Pa_GetErrorText (error) + ")";
+    sayOnStderr (what, error);
+}
+
 // The feed of a stream at the device's own rate. Prepared on the message thread while no stream
 // exists; from Pa_StartStream until stopPlayback has joined the callback, only the callback uses it.
 ResampledFeed resampledFeed;
@@ -190,17 +205,25 @@ const std::string& chosenOutputDevice()
     return chosenDevice;
 }
 
+const std::string& playbackProblem()
+{
+    return playProblem;
+}
+
 void startPlayback()
 {
+    if (outputStream == nullptr)
+        playProblem.clear();
+
     if (portAudio == PortAudioState::withoutDevices)
     {
-        sayOnStderr ("no audio output device, so Play does nothing");
+        refusePlay ("no audio output device, so Play does nothing");
         return;
     }
 
     if (portAudio != PortAudioState::up)
     {
-        sayOnStderr ("no audio: PortAudio is not initialised, so Play does nothing");
+        refusePlay ("no audio: PortAudio is not initialised, so Play does nothing");
         return;
     }
 
@@ -218,7 +241,7 @@ void startPlayback()
 
     if (! haveOutputDevice)
     {
-        sayOnStderr ("no audio output device, so Play does nothing");
+        refusePlay ("no audio output device, so Play does nothing");
         return;
     }
 
@@ -227,7 +250,7 @@ void startPlayback()
     if (error != paNoError)
     {
         outputStream = nullptr; // whatever PortAudio left there is not a usable stream
-        sayOnStderr ("the audio stream could not be opened; Play does nothing", error);
+        refusePlay ("the audio stream could not be opened; Play does nothing", error);
         return;
     }
 
@@ -237,7 +260,7 @@ void startPlayback()
     {
         Pa_CloseStream (outputStream);
         outputStream = nullptr;
-        sayOnStderr ("the audio stream could not be started; Play does nothing", error);
+        refusePlay ("the audio stream could not be started; Play does nothing", error);
     }
 }
 

@@ -42,6 +42,9 @@ std::vector<OutputDevice> refreshOutputDevices();
 
 void initialiseAudio();
 void startPlayback();
+// Why the last Play did nothing (no device, a stream that would not open or start), as standard
+// error said it; empty when it plays, or plays already.
+const std::string& playbackProblem();
 void stopPlayback();
 void closeAudio();
 

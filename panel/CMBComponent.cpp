@@ -267,6 +267,7 @@ void CMBComponent::buttonClicked (juce::Button* button)
     {
         startPlayback();
         showDeviceNotice();
+        showPlaybackProblem();
     }
     else if (button == stopButton.get())
     {
@@ -311,6 +312,23 @@ void CMBComponent::showDeviceNotice()
         title.withdrawProblem (deviceNoticeShown);
 
     deviceNoticeShown = notice;
+}
+
+// A Play that did nothing says why in the title as on standard error; the next one that plays
+// takes it back.
+void CMBComponent::showPlaybackProblem()
+{
+    const auto problem = juce::String::fromUTF8 (playbackProblem().c_str());
+
+    if (problem.isNotEmpty())
+    {
+        title.showProblem (problem);
+        playProblemShown = problem;
+    }
+    else if (outputStream != nullptr)
+    {
+        title.withdrawProblem (std::exchange (playProblemShown, {}));
+    }
 }
 
 void CMBComponent::playOrStop()

@@ -119,8 +119,10 @@ private:
     std::optional<session::EngineInUse> engine; // from the end of construction to the start of destruction
     std::string loadedFolderName;               // the last folder given to load, by its name
     juce::String deviceNoticeShown;             // what the title says of a chosen device not there
+    juce::String playProblemShown;              // what the title says of a Play that did nothing
 
     void showDeviceNotice();
+    void showPlaybackProblem();
 
     void loadFolder (const juce::File& folder);
     void loadFolder (const std::string& folder); // its bytes as they are, UTF-8 or not

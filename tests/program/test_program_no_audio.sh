@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Velmora on a machine without any sound output, for each way ALSA can have none: it starts,
-# says once why there will be no sound, loads, lets Play and Stop be pressed without harm, and
-# quits cleanly, with nothing but its own lines on standard error.
+# says once why there will be no sound, loads, lets Play and Stop be pressed without harm (Play
+# says why it does nothing, on standard error and in the title), and quits cleanly, with nothing
+# but its own lines on standard error.
 set -euo pipefail
 velmora=$1
 examples=$2
@@ -41,6 +42,8 @@ for entry in "${cases[@]}"; do
     done
     wait_for_output "$work/err.txt" "^Velmora: no audio output device, so Play does nothing$" ||
         { cat "$work/err.txt"; fail "$name: Play did not say why it does nothing"; }
+    wait_for_window '^Velmora - no audio output device, so Play does nothing$' >/dev/null ||
+        fail "$name: the title did not say why Play does nothing"
     kill -0 "$pid" 2>/dev/null || fail "$name: the program ended while Play and Stop were pressed"
 
     close_and_expect_clean_exit "$window"
