@@ -96,20 +96,7 @@ PaError openOutputStream (PaDeviceIndex device)
     return Pa_OpenStream (&outputStream, nullptr, &parameters, info->defaultSampleRate,
                           paFramesPerBufferUnspecified, paNoFlag, resampledCallback, nullptr);
 }
-} // namespace
 
-void chooseOutputDevice (std::string line)
-{
-    chosenDevice = std::move (line);
-}
-
-const std::string& outputDeviceNotice()
-{
-    return deviceNotice;
-}
-
-namespace
-{
 PaError bringUpPortAudio()
 {
     quietenSoundLibraries();
@@ -160,6 +147,20 @@ void findOutputDevice()
         sayOnStderr (deviceNotice.c_str());
 }
 } // namespace
+
+void chooseOutputDevice (std::string line)
+{
+    chosenDevice = std::move (line);
+
+    // Chosen while PortAudio is up (the audio settings): the device is looked for at once.
+    if (portAudio == PortAudioState::up && outputStream == nullptr)
+        findOutputDevice();
+}
+
+const std::string& outputDeviceNotice()
+{
+    return deviceNotice;
+}
 
 void initialiseAudio()
 {

@@ -28,8 +28,9 @@ extern PaStreamParameters outputParameters;
 extern PaStream* outputStream; // the one open stream, or null
 
 // The device to play on, by its line (OutputDevices.h); empty, as without a choice, for
-// PortAudio's default device. Taken by initialiseAudio: a device that is not there then leaves
-// the default device playing, and says so on standard error and in outputDeviceNotice().
+// PortAudio's default device. Taken by initialiseAudio, or at once while PortAudio is up and
+// nothing plays: a device that is not there then leaves the default device playing, and says so
+// on standard error and in outputDeviceNotice().
 void chooseOutputDevice (std::string line);
 const std::string& chosenOutputDevice();
 const std::string& outputDeviceNotice();

@@ -130,7 +130,6 @@ bool showAudioSettings (juce::Component& panel)
 
     chooseOutputDevice (lines[selected]);
     rememberOutputDevice (lines[selected]);
-    refreshOutputDevices();
 
     if (playing)
         startPlayback();
