@@ -12,11 +12,12 @@ int main (int argc, char* argv[])
     // What needs no window (help, version, a render, a command line in error) ends here, before
     // JUCE brings up the GUI.
     velmora::cli::WindowStart start;
+    velmora::keepJackServerNameInTheEnvironment();
 
     if (const auto status = velmora::cli::handleCommandLine (argc, argv, start))
         return *status;
 
-    // Before JUCE starts its threads: this sets an environment variable.
+    // Before JUCE starts its threads: these set environment variables.
     velmora::keepPulseAudioCookieOutOfAMissingHome();
 
     // The window's threads must never wait for a reader of standard output.

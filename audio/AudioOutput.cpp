@@ -1,13 +1,14 @@
 #include "AudioOutput.h"
 
-#include "AlsaDevices.h"
 #include "EngineStep.h"
-#include "LibraryMessages.h"
+#include "JackOutput.h"
 #include "OutputDevices.h"
+#include "PortAudioStart.h"
 #include "ResampledFeed.h"
 #include "engine/EngineConstants.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 
 namespace velmora
@@ -31,8 +32,19 @@ enum class PortAudioState
 
 PortAudioState portAudio = PortAudioState::down;
 bool haveOutputDevice = false;
+bool jackChosen = false; // the device found is the JACK server: Velmora's client plays
+bool connectJackPorts = true;
 std::string chosenDevice;
 std::string deviceNotice;
+
+// Buffers PortAudio said came too late for the device, since the last Play.
+std::atomic<uint64_t> portAudioUnderruns { 0 };
+
+void countUnderrun (PaStreamCallbackFlags statusFlags) noexcept
+{
+    if ((statusFlags & paOutputUnderflow) != 0)
+        portAudioUnderruns.fetch_add (1, std::memory_order_relaxed);
+}
 
 void sayOnStderr (const char* what)
 {
@@ -66,8 +78,9 @@ void refusePlay (const char* what, PaError error)
 ResampledFeed resampledFeed;
 
 int resampledCallback (const void*, void* output, unsigned long frameCount, const PaStreamCallbackTimeInfo*,
-                       PaStreamCallbackFlags, void*)
+                       PaStreamCallbackFlags statusFlags, void*)
 {
+    countUnderrun (statusFlags);
     resampledFeed.fill (static_cast<float*> (output), frameCount);
     return paContinue;
 }
@@ -99,48 +112,58 @@ PaError openOutputStream (PaDeviceIndex device)
 
 PaError bringUpPortAudio()
 {
-    quietenSoundLibraries();
     PaError error = paNoError;
 
-    if (! alsaCanListDevicesSafely())
+    switch (startPortAudio (error))
     {
+    case PortAudioStart::up:
+        portAudio = PortAudioState::up;
+        break;
+    case PortAudioStart::failed:
+        portAudio = PortAudioState::failed;
+        break;
+    case PortAudioStart::withoutDevices:
         portAudio = PortAudioState::withoutDevices;
-    }
-    else
-    {
-        error = Pa_Initialize();
-        portAudio = error == paNoError ? PortAudioState::up : PortAudioState::failed;
+        break;
     }
 
     return error;
 }
 
 // The default device, or the one chosen when it is there; a chosen device that is not there is
-// said on standard error, and kept for when it comes back.
+// said on standard error, and kept for when it comes back. A JACK server is looked for whether
+// PortAudio is up or not.
 void findOutputDevice()
 {
     outputParameters.device = portAudio == PortAudioState::up ? Pa_GetDefaultOutputDevice() : paNoDevice;
     deviceNotice.clear();
+    jackChosen = false;
 
-    if (! chosenDevice.empty() && portAudio == PortAudioState::up)
+    if (! chosenDevice.empty())
     {
         const auto devices = listOutputDevices();
         const auto found = std::find_if (devices.begin(), devices.end(),
                                          [] (const OutputDevice& d) { return d.line == chosenDevice; });
 
-        if (found != devices.end())
-            outputParameters.device = found->index;
-        else
+        if (found == devices.end())
             deviceNotice = "the sound device \"" + chosenDevice + "\" is not there; the default device plays";
+        else if (found->jack)
+            jackChosen = true;
+        else
+            outputParameters.device = found->index;
     }
+
+    // JACK's client goes with the choice of another device, its ports and connections with it.
+    if (! jackChosen)
+        jackOutput.close();
 
     // Without a device PortAudio has no PaDeviceInfo to give, so the latency stays 0.
     const PaDeviceInfo* info =
         outputParameters.device != paNoDevice ? Pa_GetDeviceInfo (outputParameters.device) : nullptr;
-    haveOutputDevice = info != nullptr;
+    haveOutputDevice = info != nullptr || jackChosen;
 
     outputParameters.sampleFormat = paFloat32;
-    outputParameters.suggestedLatency = haveOutputDevice ? info->defaultLowOutputLatency : 0.0;
+    outputParameters.suggestedLatency = info != nullptr ? info->defaultLowOutputLatency : 0.0;
     outputParameters.hostApiSpecificStreamInfo = nullptr;
 
     if (! deviceNotice.empty())
@@ -152,9 +175,19 @@ void chooseOutputDevice (std::string line)
 {
     chosenDevice = std::move (line);
 
-    // Chosen while PortAudio is up (the audio settings): the device is looked for at once.
-    if (portAudio == PortAudioState::up && outputStream == nullptr)
+    // Chosen once the sound is set up (the audio settings): the device is looked for at once.
+    if (portAudio != PortAudioState::down && ! isPlaying())
         findOutputDevice();
+}
+
+void connectJackToPlayback (bool connect)
+{
+    connectJackPorts = connect;
+}
+
+bool isPlaying()
+{
+    return outputStream != nullptr || jackOutput.isPlaying();
 }
 
 const std::string& outputDeviceNotice()
@@ -194,11 +227,13 @@ std::vector<OutputDevice> refreshOutputDevices()
 
         if (const auto error = bringUpPortAudio(); portAudio == PortAudioState::failed)
             sayOnStderr ("PortAudio could not be initialised again; there will be no sound", error);
-
-        findOutputDevice();
     }
 
-    return portAudio == PortAudioState::up ? listOutputDevices() : std::vector<OutputDevice>();
+    // A JACK server comes and goes whatever PortAudio does.
+    if (portAudio != PortAudioState::down && ! isPlaying())
+        findOutputDevice();
+
+    return listOutputDevices();
 }
 
 const std::string& chosenOutputDevice()
@@ -213,8 +248,37 @@ const std::string& playbackProblem()
 
 void startPlayback()
 {
-    if (outputStream == nullptr)
-        playProblem.clear();
+    // The one handle must never lose a running stream, and a second stream would give
+    // playPosition a second writer: Play while playing keeps what is playing.
+    if (isPlaying())
+    {
+        sayOnStderr ("already playing; Play does nothing");
+        return;
+    }
+
+    playProblem.clear();
+    portAudioUnderruns.store (0, std::memory_order_relaxed);
+
+    // A chosen device that was not there is looked for again: it may have come back.
+    if (! deviceNotice.empty() && portAudio != PortAudioState::down)
+        refreshOutputDevices();
+
+    if (jackChosen)
+    {
+        const auto why = jackOutput.start (connectJackPorts);
+
+        if (why.empty())
+            return;
+
+        // The server went since it was found: the default device plays, as for any device gone.
+        refreshOutputDevices();
+
+        if (jackChosen)
+        {
+            refusePlay (("JACK does not play: " + why + "; Play does nothing").c_str());
+            return;
+        }
+    }
 
     if (portAudio == PortAudioState::withoutDevices)
     {
@@ -227,18 +291,6 @@ void startPlayback()
         refusePlay ("no audio: PortAudio is not initialised, so Play does nothing");
         return;
     }
-
-    // The one handle must never lose a running stream, and a second stream would give
-    // playPosition a second writer: Play while playing keeps what is playing.
-    if (outputStream != nullptr)
-    {
-        sayOnStderr ("already playing; Play does nothing");
-        return;
-    }
-
-    // A chosen device that was not there is looked for again: it may have come back.
-    if (! deviceNotice.empty())
-        refreshOutputDevices();
 
     if (! haveOutputDevice)
     {
@@ -267,6 +319,9 @@ void startPlayback()
 
 void stopPlayback()
 {
+    if (jackOutput.isPlaying())
+        jackOutput.stop();
+
     if (outputStream == nullptr)
         return;
 
@@ -289,8 +344,39 @@ void stopPlayback()
         sayOnStderr ("the audio stream did not close cleanly", error);
 }
 
+PlaybackCheck checkPlayback()
+{
+    PlaybackCheck check;
+
+    if (jackOutput.isOpen())
+    {
+        if (const auto why = jackOutput.takeShutdown(); ! why.empty())
+        {
+            refusePlay ((why + "; the sound stopped").c_str());
+            check.stoppedByItself = true;
+        }
+
+        check.underruns = jackOutput.isPlaying() ? jackOutput.xruns() : 0;
+        return check;
+    }
+
+    // PortAudio's stream ends by itself only when its device failed: Velmora's callbacks never end it.
+    if (outputStream != nullptr && Pa_IsStreamActive (outputStream) != 1)
+    {
+        Pa_CloseStream (outputStream);
+        outputStream = nullptr;
+        refusePlay ("the sound device stopped playing; the sound stopped");
+        check.stoppedByItself = true;
+    }
+
+    check.underruns = outputStream != nullptr ? portAudioUnderruns.load (std::memory_order_relaxed) : 0;
+    return check;
+}
+
 void closeAudio()
 {
+    jackOutput.close();
+
     // Shutdown does not wait for a running stream to drain: closing aborts it.
     if (outputStream != nullptr)
     {
@@ -314,8 +400,10 @@ void closeAudio()
 }
 
 int audioCallback (const void*, void* output, unsigned long frameCount, const PaStreamCallbackTimeInfo*,
-                   PaStreamCallbackFlags, void*)
+                   PaStreamCallbackFlags statusFlags, void*)
 {
+    countUnderrun (statusFlags);
+
     if (frameCount > 0)
         playEngineBuffer (static_cast<float*> (output), frameCount, outputParameters.channelCount);
 

@@ -4,6 +4,7 @@
 
 #include <portaudio.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -11,7 +12,8 @@
 // the one chosen, two channels carrying the same signal, interleaved 32-bit float. The stream runs
 // at the engine's 5996 Hz where the device takes that rate; otherwise at the device's own rate,
 // resampled in real time (audio/ResampledFeed), with the engine stepped on the same buffers either
-// way.
+// way. A JACK server chosen as the device plays through Velmora's own client (audio/JackOutput)
+// instead, resampled the same way.
 //
 // Everything but the callbacks runs on the message thread, one call at a time. The callback
 // runs on PortAudio's thread; it reads the loop from playbackHandover, masterGain and the
@@ -41,12 +43,28 @@ const std::string& outputDeviceNotice();
 // devices as they were.
 std::vector<OutputDevice> refreshOutputDevices();
 
+// Whether Velmora's JACK client, when JACK plays, connects its ports to the system's playback
+// ports when it makes them (the default), or leaves them for a patchbay.
+void connectJackToPlayback (bool connect);
+
 void initialiseAudio();
 void startPlayback();
 // Why the last Play did nothing (no device, a stream that would not open or start), as standard
 // error said it; empty when it plays, or plays already.
 const std::string& playbackProblem();
 void stopPlayback();
+bool isPlaying();
+
+// A look at the sound while it plays (message thread, a few times a second): a stream that
+// stopped by itself (its device gone, its JACK server stopped) is closed here, and
+// playbackProblem() says why; and the underruns since Play (buffers the device waited for).
+struct PlaybackCheck
+{
+    bool stoppedByItself = false;
+    uint64_t underruns = 0;
+};
+PlaybackCheck checkPlayback();
+
 void closeAudio();
 
 int audioCallback (const void* input, void* output, unsigned long frameCount,

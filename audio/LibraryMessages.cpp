@@ -1,9 +1,10 @@
 #include "LibraryMessages.h"
 
 #include <alsa/asoundlib.h>
+#include <jack/jack.h>
+
 #include <cstdlib>
 #include <cstring>
-#include <dlfcn.h>
 #include <string>
 #include <sys/stat.h>
 
@@ -14,18 +15,6 @@ namespace
 extern "C" void dropAlsaMessage (const char*, int, const char*, int, const char*, ...) {}
 
 extern "C" void dropJackMessage (const char*) {}
-
-using JackMessageHandler = void (*) (const char*);
-using JackHandlerSetter = void (*) (JackMessageHandler);
-
-// libjack comes in with PortAudio, which probes for a JACK server in Pa_Initialize. It is
-// looked up rather than linked, so that Velmora does not depend on JACK's headers and keeps
-// working with a PortAudio built without it.
-void setJackHandler (const char* setterName)
-{
-    if (auto setter = reinterpret_cast<JackHandlerSetter> (dlsym (RTLD_DEFAULT, setterName)))
-        setter (dropJackMessage);
-}
 
 bool exists (const std::string& path, struct stat& status)
 {
@@ -55,8 +44,13 @@ void quietenSoundLibraries()
         return;
 
     snd_lib_error_set_handler (dropAlsaMessage);
-    setJackHandler ("jack_set_error_function");
-    setJackHandler ("jack_set_info_function");
+    jack_set_error_function (dropJackMessage);
+    jack_set_info_function (dropJackMessage);
+}
+
+void keepJackServerNameInTheEnvironment()
+{
+    setenv ("JACK_DEFAULT_SERVER", "default", 0);
 }
 
 void keepPulseAudioCookieOutOfAMissingHome()

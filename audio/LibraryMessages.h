@@ -18,4 +18,9 @@ void quietenSoundLibraries();
 // makes its cookie instead; never where the user set PULSE_COOKIE or keeps ~/.pulse-cookie, and
 // not without a runtime folder. Sets an environment variable: call before any other thread starts.
 void keepPulseAudioCookieOutOfAMissingHome();
+
+// Makes sure that JACK_DEFAULT_SERVER is in the environment (as "default", JACK's own default,
+// when it was not), so that PortAudioStart.h only ever changes a value in place and never moves
+// the environment under a thread that reads it. Call before any other thread starts.
+void keepJackServerNameInTheEnvironment();
 } // namespace velmora

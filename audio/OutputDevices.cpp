@@ -1,7 +1,7 @@
 #include "OutputDevices.h"
 
-#include "AlsaDevices.h"
-#include "LibraryMessages.h"
+#include "JackOutput.h"
+#include "PortAudioStart.h"
 
 #include <algorithm>
 #include <cctype>
@@ -40,8 +40,8 @@ class PortAudioSession
 public:
     PortAudioSession()
     {
-        quietenSoundLibraries();
-        up = alsaCanListDevicesSafely() && Pa_Initialize() == paNoError;
+        PaError error = paNoError;
+        up = startPortAudio (error) == PortAudioStart::up;
     }
 
     ~PortAudioSession()
@@ -57,6 +57,11 @@ public:
 };
 } // namespace
 
+std::string jackDeviceLine()
+{
+    return "JACK: " + JackOutput::serverName() + " server";
+}
+
 std::vector<OutputDevice> listOutputDevices()
 {
     std::vector<OutputDevice> devices;
@@ -67,12 +72,17 @@ std::vector<OutputDevice> listOutputDevices()
         const auto* info = Pa_GetDeviceInfo (i);
         const auto* api = info != nullptr ? Pa_GetHostApiInfo (info->hostApi) : nullptr;
 
-        if (info == nullptr || api == nullptr || info->maxOutputChannels < 1)
+        // PortAudio's JACK device plays through a client of PortAudio's making, named and
+        // connected as it likes; Velmora's own client stands in its place.
+        if (info == nullptr || api == nullptr || info->maxOutputChannels < 1 || api->type == paJACK)
             continue;
 
         devices.push_back ({ soundSystemOf (*api) + ": " + (info->name != nullptr ? info->name : ""), i,
                              info->defaultSampleRate });
     }
+
+    if (const double rate = jackOutput.serverRate(); rate > 0.0)
+        devices.push_back ({ jackDeviceLine(), paNoDevice, rate, true });
 
     return devices;
 }
@@ -99,14 +109,15 @@ DeviceChoice chooseDeviceLine (const std::vector<std::string>& lines, const std:
 int printOutputDevices()
 {
     const PortAudioSession portAudio;
+    const auto devices = listOutputDevices();
 
-    if (! portAudio.up)
+    if (! portAudio.up && devices.empty())
     {
         std::fprintf (stderr, "velmora: the sound system could not be asked for its devices\n");
         return 1;
     }
 
-    for (const auto& device : listOutputDevices())
+    for (const auto& device : devices)
         std::printf ("%s\n", device.line.c_str());
 
     std::fflush (stdout);
@@ -119,9 +130,8 @@ std::string resolveDeviceText (const std::string& text, std::string& line)
     {
         const PortAudioSession portAudio;
 
-        if (portAudio.up)
-            for (const auto& device : listOutputDevices())
-                lines.push_back (device.line);
+        for (const auto& device : listOutputDevices())
+            lines.push_back (device.line);
     }
 
     const auto choice = chooseDeviceLine (lines, text);

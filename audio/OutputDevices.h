@@ -5,19 +5,24 @@
 #include <string>
 #include <vector>
 
-// The devices that can play, as PortAudio finds them, each named by one line: "<sound system>:
-// <device name>", e.g. "ALSA: default" or "JACK: system". The line is how a device is chosen
-// (velmora --device) and remembered.
+// The devices that can play, as PortAudio finds them, and a JACK server when one answers, each
+// named by one line: "<sound system>: <device name>", e.g. "ALSA: default" or "JACK: default
+// server". The line is how a device is chosen (velmora --device) and remembered.
 namespace velmora
 {
 struct OutputDevice
 {
     std::string line;
-    PaDeviceIndex index = paNoDevice;
+    PaDeviceIndex index = paNoDevice; // PortAudio's, for all but JACK
     double defaultRate = 0.0;
+    bool jack = false; // played through Velmora's own JACK client (audio/JackOutput.h)
 };
 
-// Every device with an output, in PortAudio's order. PortAudio must be up.
+// The JACK server's line: "JACK: <server name> server".
+std::string jackDeviceLine();
+
+// Every device with an output, in PortAudio's order (none while PortAudio is down), then the JACK
+// server, when one answers.
 std::vector<OutputDevice> listOutputDevices();
 
 // The line that a text names: the line that is the text, else the one line that holds it, letters'

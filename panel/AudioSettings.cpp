@@ -93,6 +93,12 @@ bool showAudioSettings (juce::Component& panel)
     dialog.addCustomComponent (&box);
     dialog.addCustomComponent (&rate);
 
+    // For patchbay users, who connect Velmora's ports themselves.
+    juce::ToggleButton connectJack ("Connect JACK's ports to the system's playback");
+    connectJack.setSize (360, 24);
+    connectJack.setToggleState (rememberedJackConnection(), juce::dontSendNotification);
+    dialog.addCustomComponent (&connectJack);
+
     const auto showRate = [&]
     {
         const auto index = (size_t) juce::jmax (0, box.getSelectedId() - 1);
@@ -119,11 +125,18 @@ bool showAudioSettings (juce::Component& panel)
     const bool taken = dialog.runModalLoop() == 1;
     const auto selected = (size_t) juce::jmax (0, box.getSelectedId() - 1);
 
+    // Taken when Velmora's JACK ports are next made; connections standing now are left as they are.
+    if (taken && connectJack.getToggleState() != rememberedJackConnection())
+    {
+        rememberJackConnection (connectJack.getToggleState());
+        connectJackToPlayback (connectJack.getToggleState());
+    }
+
     if (! taken || selected >= lines.size() || lines[selected] == chosen)
         return false;
 
     // The sound, if it plays, moves to the new device at once, from where it was.
-    const bool playing = outputStream != nullptr;
+    const bool playing = isPlaying();
 
     if (playing)
         stopPlayback();

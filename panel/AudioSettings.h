@@ -8,7 +8,8 @@ namespace velmora
 // the dialog opens (a device plugged in or a server started since is there), grouped by sound
 // system after the sound system's default, with the rate of the one selected. The choice is
 // remembered in the settings file; while the sound plays it moves to the new device at once.
-// A choice remembered but not there now stays listed, so that it can be kept or changed.
+// A choice remembered but not there now stays listed, so that it can be kept or changed. Below the
+// list, whether Velmora's JACK ports are connected to the system's playback when they are made.
 //
 // Runs modally; true when the choice changed. Message thread only.
 bool showAudioSettings (juce::Component& panel);

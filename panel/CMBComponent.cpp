@@ -133,6 +133,8 @@ CMBComponent::CMBComponent()
     if (chosenOutputDevice().empty())
         chooseOutputDevice (rememberedOutputDevice());
 
+    connectJackToPlayback (rememberedJackConnection());
+
     initialiseAudio();
     startOscServer (*remoteBlendSlider, *remoteFileNumberSlider);
 
@@ -268,10 +270,12 @@ void CMBComponent::buttonClicked (juce::Button* button)
         startPlayback();
         showDeviceNotice();
         showPlaybackProblem();
+        playbackWatch.follow();
     }
     else if (button == stopButton.get())
     {
         stopPlayback();
+        playbackWatch.follow();
     }
     else if (button == loadButton.get())
     {
@@ -296,6 +300,8 @@ void CMBComponent::showAudioSettings()
 {
     if (velmora::showAudioSettings (*this))
         showDeviceNotice();
+
+    playbackWatch.follow();
 }
 
 // Said once when it appears, and taken back when the device is found again.
@@ -325,7 +331,7 @@ void CMBComponent::showPlaybackProblem()
         title.showProblem (problem);
         playProblemShown = problem;
     }
-    else if (outputStream != nullptr)
+    else if (isPlaying())
     {
         title.withdrawProblem (std::exchange (playProblemShown, {}));
     }
@@ -333,7 +339,7 @@ void CMBComponent::showPlaybackProblem()
 
 void CMBComponent::playOrStop()
 {
-    buttonClicked (outputStream != nullptr ? stopButton.get() : playButton.get());
+    buttonClicked (isPlaying() ? stopButton.get() : playButton.get());
 }
 
 // Whatever is dropped is taken; a drop that names no folder to load says why when it comes.

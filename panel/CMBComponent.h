@@ -3,6 +3,7 @@
 #include "BandThumbs.h"
 #include "ControlDescriptions.h"
 #include "ExportAndRecord.h"
+#include "PlaybackWatch.h"
 #include "SliderKeys.h"
 #include "WindowTitle.h"
 #include "session/Controls.h"
@@ -115,6 +116,7 @@ private:
     std::unique_ptr<DialogFocus> dialogFocus;
     std::unique_ptr<PanelCommands> commands;
     WindowTitle title { *this };
+    PlaybackWatch playbackWatch { title, [this] { showPlaybackProblem(); } };
     std::unique_ptr<ExportAndRecord> exportAndRecord;
     std::optional<session::EngineInUse> engine; // from the end of construction to the start of destruction
     std::string loadedFolderName;               // the last folder given to load, by its name

@@ -8,6 +8,7 @@ namespace
 {
 const juce::String lastDataFolderKey = "lastDataFolder";
 const juce::String outputDeviceKey = "outputDevice";
+const juce::String connectJackKey = "connectJackPorts";
 } // namespace
 
 juce::File rememberedDataFolder()
@@ -51,6 +52,23 @@ void rememberOutputDevice (const std::string& line)
         return;
 
     settings->setValue (outputDeviceKey, juce::String::fromUTF8 (line.c_str()));
+    settings->saveIfNeeded();
+}
+
+bool rememberedJackConnection()
+{
+    const auto settings = openSettings();
+    return settings == nullptr || settings->getBoolValue (connectJackKey, true);
+}
+
+void rememberJackConnection (bool connect)
+{
+    auto settings = openSettings();
+
+    if (settings == nullptr)
+        return;
+
+    settings->setValue (connectJackKey, connect);
     settings->saveIfNeeded();
 }
 } // namespace velmora

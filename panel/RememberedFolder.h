@@ -5,7 +5,8 @@
 #include <string>
 
 // What is remembered across runs in the user's settings file (SettingsFile.h): the folder of the
-// last load, and the device chosen to play on. The settings file is
+// last load, the device chosen to play on, and whether JACK's ports are connected for the user. The settings
+// file is
 // ~/.config/velmora/Velmora.settings. A missing, unreadable or damaged file, one that is not a
 // regular file (a FIFO would block), or no home folder (HOME empty) only means that nothing is
 // remembered, and one that cannot be written only that this is not. Message thread only.
@@ -20,4 +21,9 @@ void rememberDataFolder (const juce::File& folder);
 // sound system's default.
 std::string rememberedOutputDevice();
 void rememberOutputDevice (const std::string& line);
+
+// Whether Velmora's JACK ports are connected to the system's playback when they are made: true
+// unless turned off in the audio settings.
+bool rememberedJackConnection();
+void rememberJackConnection (bool connect);
 } // namespace velmora

@@ -22,11 +22,25 @@ void WindowTitle::withdrawProblem (const juce::String& text)
         showProblem ({});
 }
 
+void WindowTitle::showUnderruns (uint64_t count)
+{
+    const auto text = count == 0   ? juce::String()
+                      : count == 1 ? juce::String ("1 underrun")
+                                   : juce::String ((juce::uint64) count) + " underruns";
+
+    if (text == underruns)
+        return;
+
+    // Not announced: a count that climbs would keep a screen reader talking over the sound.
+    underruns = text;
+    update ({});
+}
+
 juce::String WindowTitle::text() const
 {
     juce::String title = "Velmora";
 
-    for (const auto* part : { &activity, &problem })
+    for (const auto* part : { &activity, &problem, &underruns })
         if (part->isNotEmpty())
             title << " - " << *part;
 

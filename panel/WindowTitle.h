@@ -7,8 +7,9 @@ namespace velmora
 // The window's title, "Velmora", and after it what a user of the window must learn of what they
 // asked for: a running recording ("recording to ..."), and what became of the last request that
 // failed (a recording that could not start or stopped by itself, a load that read nothing, a drop
-// that loads nothing). Standard error says the same, but a desktop user does not see it. Every
-// new text is announced to screen readers, and the title's change told to them.
+// that loads nothing), and last, while the sound plays, how many underruns it had ("3 underruns").
+// Standard error says the same, but a desktop user does not see it. Every new text but the
+// underruns' is announced to screen readers, and the title's change told to them.
 // Message thread only.
 class WindowTitle
 {
@@ -24,12 +25,16 @@ public:
     // Clears the problem shown if it is still this one (a later one stays).
     void withdrawProblem (const juce::String& text);
 
+    // The underruns since Play; 0 leaves them out.
+    void showUnderruns (uint64_t count);
+
     juce::String text() const;
 
 private:
     juce::Component& panel;
     juce::String activity;
     juce::String problem;
+    juce::String underruns;
 
     void update (const juce::String& news);
 };

@@ -3,6 +3,7 @@
 // libsndfile. Each test runs in a process of its own, as the other audio tests do.
 #include "AudioCapture.h"
 #include "audio/AudioOutput.h"
+#include "audio/JackOutput.h"
 #include "engine/EngineState.h"
 #include "engine/PlaybackHandover.h"
 #include "render/Moves.h"
@@ -118,7 +119,7 @@ protected:
     RecordingDevice device;
 };
 
-// Playing on a device that refuses 5996 Hz: PortAudio's JACK output, on a JACK server of the
+// Playing on a device that runs at its own rate: Velmora's JACK client, on a JACK server of the
 // test's own at 48 kHz, so that the stream is resampled.
 class RecordingAtADevicesOwnRateTest : public PlayingFixture
 {
@@ -129,14 +130,9 @@ protected:
         useAlsaConfiguration (scratch.file ("asound.conf"));
         ASSERT_TRUE (server.ready()) << "the JACK server did not come up:\n" << server.log();
         setenv ("JACK_DEFAULT_SERVER", server.name().c_str(), 1);
+        chooseOutputDevice (jackDeviceLine());
         startEngine();
-
-        const PaHostApiIndex jack = Pa_HostApiTypeIdToHostApiIndex (paJACK);
-        ASSERT_GE (jack, 0) << "PortAudio has no JACK host API";
-        outputParameters.device = Pa_GetHostApiInfo (jack)->defaultOutputDevice;
-        ASSERT_NE (outputParameters.device, paNoDevice);
-        outputParameters.suggestedLatency =
-            Pa_GetDeviceInfo (outputParameters.device)->defaultLowOutputLatency;
+        ASSERT_EQ (outputDeviceNotice(), "");
     }
 
     static constexpr int serverRate = 48000;
@@ -414,8 +410,8 @@ TEST_F (RecordingAtADevicesOwnRateTest, HoldsTheEngines5996HzBuffersAndPlacesMov
     const auto path = scratch.file ("played.wav");
 
     startPlayback();
-    ASSERT_NE (outputStream, nullptr);
-    EXPECT_EQ (Pa_GetStreamInfo (outputStream)->sampleRate, (double) serverRate);
+    ASSERT_TRUE (jackOutput.isPlaying()) << playbackProblem();
+    EXPECT_EQ (jackOutput.serverRate(), (double) serverRate);
     ASSERT_TRUE (runWhilePlaying (4));
     ASSERT_EQ (recording.start (path), "");
     ASSERT_TRUE (runWhilePlaying (4));

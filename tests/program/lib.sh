@@ -19,14 +19,23 @@ end_scratch_folder()
 {
     [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null || true
     [ -n "$pulse_pid" ] && kill "$pulse_pid" 2>/dev/null || true
+    [ -n "${jack_pid:-}" ] && kill -KILL "$jack_pid" 2>/dev/null || true
     rm -rf "$work"
 }
 
+# A count of underruns at the title's end is left out of what is matched: a loaded machine may bring
+# them to any test that plays, and the one test of them reads them itself.
 wait_for_window() # title regex [tries of a tenth of a second] -> prints the window id
 {
+    local id name found
     for _ in $(seq "${2:-200}"); do
-        id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | tail -1 || true)
-        [ -n "$id" ] && { echo "$id"; return 0; }
+        found=""
+        for id in $(xdotool search --onlyvisible --name . 2>/dev/null || true); do
+            name=$(xdotool getwindowname "$id" 2>/dev/null) || continue
+            name=$(sed -E 's/ - [0-9]+ underruns?$//' <<<"$name")
+            [[ $name =~ $1 ]] && found=$id
+        done
+        [ -n "$found" ] && { echo "$found"; return 0; }
         sleep 0.1
     done
     return 1
@@ -372,4 +381,31 @@ stop_recording_device()
     kill "$pulse_pid"
     wait "$pulse_pid" 2>/dev/null || true
     pulse_pid=""
+}
+
+# A JACK server of this script's own on JACK's dummy driver (no sound card: it keeps time alone),
+# at RATE frames a second in periods of 1024 frames, under a name that no other run uses; every JACK
+# client started from here on (Velmora too) finds it through JACK_DEFAULT_SERVER. Started again, it
+# comes back under the same name. Sets jack_pid; the scratch folder's end kills it.
+start_jack_server() # rate
+{
+    [ -n "${jack_name:-}" ] || jack_name=velmora-test-$$-$RANDOM
+    export JACK_DEFAULT_SERVER=$jack_name JACK_NO_START_SERVER=1
+    export JACK_NO_AUDIO_RESERVATION=1
+    jackd --no-realtime --name "$JACK_DEFAULT_SERVER" -d dummy -r "$1" -p 1024 >>"$work/jackd.log" 2>&1 &
+    jack_pid=$!
+    for _ in $(seq 100); do
+        timeout 5 jack_lsp >/dev/null 2>&1 && return 0
+        kill -0 "$jack_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    cat "$work/jackd.log"
+    fail "the JACK server did not start"
+}
+
+stop_jack_server()
+{
+    kill "$jack_pid"
+    wait "$jack_pid" 2>/dev/null || true
+    jack_pid=""
 }
