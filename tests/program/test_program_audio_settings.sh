@@ -2,8 +2,9 @@
 # The audio settings as a screen reader meets them: under a private session bus with AT-SPI's bus,
 # Ctrl+, opens "Audio settings", whose device list is named and read (the sound system's default
 # first, then each device by its line) with the chosen one's rate beside it; the arrow keys choose
-# a device, Return takes it, and Play then sends the sound there alone. The choice is remembered:
-# the next start plays there too.
+# a device, Return takes it, and Play then sends the sound there alone. The check box that connects
+# JACK's ports to the system's playback is named, checked, and cleared by a press. The choices are
+# remembered: the next start plays there too.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/a11y_lib.sh"
@@ -28,6 +29,16 @@ for row in '|combo box|Output device|' '|label|Rate: ' '|push button|OK|' '|push
 done
 [ "$(a11y text 'Output device')" = "The sound system's default" ] || fail "the list does not start at the default"
 
+connect="Connect JACK's ports to the system's playback"
+grep -qE -- "\|(check box|toggle button)\|$connect\|.*\bchecked\b" "$work/tree.txt" ||
+    { cat "$work/tree.txt"; fail "the audio settings show no checked \"$connect\""; }
+a11y press "$connect"
+for _ in $(seq 50); do
+    a11y tree | grep -qE -- "\|$connect\|.*\bchecked\b" || break
+    sleep 0.1
+done
+! a11y tree | grep -qE -- "\|$connect\|.*\bchecked\b" || fail "pressing \"$connect\" did not clear it"
+
 dialog=$(wait_for_window '^Audio settings$') || fail "no audio settings window"
 timeout 10 xdotool windowfocus --sync "$dialog" key Down
 for _ in $(seq 50); do
@@ -37,6 +48,8 @@ done
 [ "$(a11y text 'Output device')" = "ALSA: headphones" ] || fail "Down did not choose the first device"
 timeout 10 xdotool windowfocus --sync "$dialog" key Return
 wait_for_window_gone "$dialog" || fail "Return did not take the choice"
+grep -q 'name="connectJackPorts" val="0"' "$HOME/.config/velmora/Velmora.settings" ||
+    fail "the settings do not keep JACK's ports unconnected: $(cat "$HOME/.config/velmora/Velmora.settings")"
 
 a11y press Play
 wait_for_sound_in headphones

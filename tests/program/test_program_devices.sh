@@ -5,7 +5,8 @@
 # and exit status 2; the window plays on the device chosen, its standard output what it always is.
 # A device remembered from the audio settings plays; one that is gone leaves the default device
 # playing, says so in the title and on standard error, and is played on again, the title cleared,
-# when Play finds it back; the settings keep it all along.
+# when Play finds it back; the settings keep it all along. A device that goes away while it plays
+# (its server killed) stops the sound, says so in the title, and Play plays again once it is back.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 velmora=$1
@@ -95,6 +96,25 @@ wait_for_window '^Velmora$' >/dev/null || fail "the title still says the device 
 close_and_expect_clean_exit "$window"
 grep -q 'name="outputDevice" val="ALSA: usb_interface"' "$settings" || fail "the settings lost the device: $(cat "$settings")"
 echo "gone: the default played, the title said so; back: played there, the title cleared"
+
+echo "-- the device goes away while it plays, and comes back"
+rm -f "$work"/*.raw "$settings"
+start_velmora "$examples"
+wait_for_output "$work/out.txt" "^file 14 " || fail "no analysis lines"
+click_play
+wait_for_sound_in capture
+kill -KILL "$pulse_pid"
+wait "$pulse_pid" 2>/dev/null || true
+pulse_pid=""
+stopped='the sound device stopped playing; the sound stopped'
+wait_for_window "^Velmora - $stopped\$" >/dev/null || fail "the title did not say that the sound stopped"
+grep -qxF "Velmora: $stopped" "$work/err.txt" || fail "standard error did not say so: $(cat "$work/err.txt")"
+start_recording_device
+click_play
+wait_for_sound_in capture
+wait_for_window '^Velmora$' >/dev/null || fail "the title still says the sound stopped"
+close_and_expect_clean_exit "$window"
+echo "gone mid-play: the title said so, the window went on; back: Play played"
 
 stop_recording_device
 echo "PASS"
