@@ -16,17 +16,18 @@ declare -A allowed=(
     [picture]="engine/EngineConstants.h"
     [video]="picture render session data engine"
     [cli]="video render session audio engine/EngineConstants.h"
-    [audio]="engine"
+    [audio]="engine midi"
     [osc]=""
+    [midi]=""
     [view]="engine/SpectrumDisplay.h engine/EngineConstants.h picture"
-    [panel]="engine data session render record video audio osc view"
+    [panel]="engine data session render record video audio osc view midi"
     [accessibility]=""
     # The process entry sets the sound libraries' environment, and the device chosen on the command
     # line, before any thread starts.
     [app]="panel cli accessibility audio/LibraryMessages.h audio/AudioOutput.h"
 )
 # Folders that must build without JUCE's GUI modules (anything a command line needs).
-no_gui="engine data session render record picture video cli audio"
+no_gui="engine data session render record picture video cli audio midi"
 
 failures=0
 for folder in "${!allowed[@]}"; do
@@ -50,6 +51,15 @@ done
 for folder in $no_gui; do
     if grep -n -E '^#include <juce_(gui|graphics|opengl|data_structures)' "$folder"/*.h "$folder"/*.cpp; then
         echo "$folder/ must not use JUCE's GUI modules"
+        failures=$((failures + 1))
+    fi
+done
+
+# Folders that use no JUCE at all: JACK's process thread and the tests run them as plain C++.
+no_juce="midi"
+for folder in $no_juce; do
+    if grep -n -E '^#include <juce_' "$folder"/*.h "$folder"/*.cpp; then
+        echo "$folder/ must not use JUCE"
         failures=$((failures + 1))
     fi
 done
