@@ -174,6 +174,7 @@ TEST (MidiParser, RandomBytesGiveOnlyEventsInRangeAndAStatusRecoversTheStream)
                          [&] (const ControlEvent& event) { events.push_back (event); });
             at += piece;
         }
+        ASSERT_FALSE (events.empty()) << "random bytes hold a few whole messages";
         for (const auto& event : events)
         {
             const bool note = event.kind == ControlEvent::Kind::note;
