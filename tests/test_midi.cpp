@@ -1,12 +1,17 @@
-// MIDI control input without a device: byte streams of every shape through the parser.
+// MIDI control input without a device: byte streams of every shape through the parser, and what each
+// message then does to the bindings, learned, moved, pressed, saved and read back.
+#include "midi/MidiBindings.h"
 #include "midi/MidiParser.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
+#include <ostream>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace velmora::midi;
@@ -194,5 +199,337 @@ TEST (MidiParser, RandomBytesGiveOnlyEventsInRangeAndAStatusRecoversTheStream)
 
         // Whatever the garbage left in progress, a status byte starts afresh.
         EXPECT_EQ (parse (parser, move.data(), move.size()), std::vector<std::string> { "cc ch3 7=100" });
+    }
+}
+
+namespace velmora::midi
+{
+// Sources in failures as people read them.
+void PrintTo (const Source& source, std::ostream* out)
+{
+    *out << MidiBindings::describe (source);
+}
+} // namespace velmora::midi
+
+namespace
+{
+constexpr auto controller = ControlEvent::Kind::controller;
+constexpr auto note = ControlEvent::Kind::note;
+
+ControlEvent cc (int channel, int number, int value)
+{
+    return { controller, channel, number, value };
+}
+ControlEvent noteOn (int channel, int number, int velocity)
+{
+    return { note, channel, number, velocity };
+}
+
+Outcome nothing()
+{
+    return {};
+}
+Outcome learned (Control control)
+{
+    return { Outcome::Kind::learned, control };
+}
+Outcome pressed (Control control)
+{
+    return { Outcome::Kind::press, control };
+}
+Outcome at (Control control, double position)
+{
+    return { Outcome::Kind::position, control, position };
+}
+
+// What an outcome says but its position, in words.
+std::string show (const Outcome& outcome)
+{
+    switch (outcome.kind)
+    {
+    case Outcome::Kind::learned:
+        return std::string ("learned ") + MidiBindings::nameOf (outcome.control);
+    case Outcome::Kind::position:
+        return std::string ("moved ") + MidiBindings::nameOf (outcome.control);
+    case Outcome::Kind::press:
+        return std::string ("pressed ") + MidiBindings::nameOf (outcome.control);
+    default:
+        return "nothing";
+    }
+}
+
+struct Step
+{
+    ControlEvent event;
+    Outcome outcome;
+};
+
+// Each event in turn, and what it must do.
+void take (MidiBindings& bindings, const std::vector<Step>& steps)
+{
+    for (size_t i = 0; i < steps.size(); ++i)
+    {
+        const auto outcome = bindings.take (steps[i].event);
+        EXPECT_EQ (show (outcome), show (steps[i].outcome)) << "step " << i << ", " << show (steps[i].event);
+        if (steps[i].outcome.kind == Outcome::Kind::position)
+        {
+            EXPECT_DOUBLE_EQ (outcome.position, steps[i].outcome.position) << "step " << i;
+        }
+    }
+}
+
+MidiBindings learnedFrom (const std::vector<std::pair<Control, ControlEvent>>& lessons)
+{
+    MidiBindings bindings;
+    for (const auto& [control, event] : lessons)
+    {
+        bindings.learn (control);
+        EXPECT_EQ (show (bindings.take (event)), show (learned (control))) << show (event);
+    }
+    return bindings;
+}
+
+constexpr double fine = 16383.0;
+} // namespace
+
+TEST (MidiBindings, ALearnedControllerMovesItsSliderAndNothingElseDoes)
+{
+    MidiBindings bindings;
+    EXPECT_EQ (show (bindings.take (cc (0, 7, 100))), "nothing");
+    bindings.learn (Control::master);
+    EXPECT_EQ (bindings.learning(), Control::master);
+    take (bindings, { { cc (0, 7, 100), learned (Control::master) } });
+    EXPECT_EQ (bindings.learning(), std::nullopt);
+    EXPECT_EQ (bindings.bindingOf (Control::master), (Source { controller, 0, 7 }));
+
+    take (bindings, { { cc (0, 7, 127), at (Control::master, 1.0) },
+                      { cc (0, 7, 0), at (Control::master, 0.0) },
+                      { cc (0, 7, 64), at (Control::master, 64 / 127.0) },
+                      { cc (1, 7, 64), nothing() },
+                      { cc (0, 8, 64), nothing() },
+                      { noteOn (0, 7, 64), nothing() } });
+}
+
+TEST (MidiBindings, LearningReplacesTheControlsBindingAndTakesTheSourceFromAnother)
+{
+    auto bindings = learnedFrom ({ { Control::master, cc (0, 7, 1) },
+                                   { Control::master, cc (0, 8, 1) },
+                                   { Control::blend, noteOn (9, 60, 1) },
+                                   { Control::bandLow, noteOn (9, 60, 1) } });
+    EXPECT_EQ (bindings.bindingOf (Control::master), (Source { controller, 0, 8 }));
+    EXPECT_EQ (bindings.bindingOf (Control::blend), std::nullopt);
+    take (bindings, { { cc (0, 7, 127), nothing() },
+                      { cc (0, 8, 127), at (Control::master, 1.0) },
+                      { noteOn (9, 60, 127), at (Control::bandLow, 1.0) } });
+}
+
+TEST (MidiBindings, CancelledLearningBindsNothingAndTheLastControlAskedWaits)
+{
+    MidiBindings bindings;
+    bindings.learn (Control::master);
+    bindings.cancelLearning();
+    EXPECT_EQ (bindings.learning(), std::nullopt);
+    take (bindings, { { cc (0, 7, 100), nothing() } });
+    EXPECT_EQ (bindings.bindingOf (Control::master), std::nullopt);
+
+    bindings.learn (Control::master);
+    bindings.learn (Control::stop);
+    take (bindings, { { cc (0, 7, 100), learned (Control::stop) } });
+    EXPECT_EQ (bindings.bindingOf (Control::master), std::nullopt);
+}
+
+TEST (MidiBindings, ForgottenBindingsMoveNothing)
+{
+    auto bindings = learnedFrom ({ { Control::peakWidth, cc (0, 1, 0) },
+                                   { Control::fileNumber, cc (0, 2, 0) },
+                                   { Control::play, noteOn (0, 60, 1) } });
+    bindings.forget (Control::peakWidth);
+    take (bindings, { { cc (0, 1, 5), nothing() }, { cc (0, 2, 127), at (Control::fileNumber, 1.0) } });
+
+    bindings.learn (Control::bandHigh);
+    bindings.forgetAll();
+    for (int i = 0; i < controlCount; ++i)
+        EXPECT_EQ (bindings.bindingOf (static_cast<Control> (i)), std::nullopt);
+    // Forgetting bindings is not cancelling what waits to be learned.
+    EXPECT_EQ (bindings.learning(), Control::bandHigh);
+    take (bindings, { { noteOn (0, 60, 100), learned (Control::bandHigh) },
+                      { cc (0, 1, 5), nothing() },
+                      { cc (0, 2, 127), nothing() } });
+}
+
+TEST (MidiBindings, AFourteenBitControllerIsReadWithItsLeastSignificantHalf)
+{
+    auto bindings = learnedFrom ({ { Control::blend, cc (2, 1, 0) } });
+    take (bindings, {
+                        { cc (2, 1, 64), at (Control::blend, 64 / 127.0) }, // no half seen yet: 7 bits
+                        { cc (2, 33, 0), at (Control::blend, 64 * 128 / fine) },
+                        { cc (2, 33, 127), at (Control::blend, (64 * 128 + 127) / fine) },
+                        { cc (2, 1, 127), at (Control::blend, 127 * 128 / fine) }, // the half cleared
+                        { cc (2, 33, 127), at (Control::blend, 1.0) },
+                        { cc (2, 1, 0), at (Control::blend, 0.0) },
+                        { cc (3, 33, 5), nothing() }, // another channel's
+                        { cc (2, 65, 5), nothing() }, // 33 + 32 is no half
+                    });
+
+    // Before the most significant half, the least moves nothing, and is used once it comes.
+    auto loaded = MidiBindings::load (bindings.save());
+    take (loaded, { { cc (2, 33, 10), nothing() }, { cc (2, 1, 3), at (Control::blend, 3 * 128 / fine) } });
+
+    // The last pairable controller, and the first that is not.
+    auto edges = learnedFrom ({ { Control::master, cc (0, 31, 0) }, { Control::bandLow, cc (0, 32, 0) } });
+    take (edges, { { cc (0, 63, 127), at (Control::master, 127 / fine) },
+                   { cc (0, 64, 127), nothing() },
+                   { cc (0, 32, 127), at (Control::bandLow, 1.0) } });
+}
+
+TEST (MidiBindings, ALeastSignificantHalfNeverBindsBesideItsController)
+{
+    auto bindings = learnedFrom ({ { Control::master, cc (0, 7, 64) } });
+    bindings.learn (Control::blend);
+    take (bindings, { { cc (0, 39, 5), at (Control::master, (64 * 128 + 5) / fine) } });
+    EXPECT_EQ (bindings.learning(), Control::blend);
+    take (bindings, { { noteOn (0, 39, 5), learned (Control::blend) } }); // a note of that number is free
+    bindings.learn (Control::bandLow);
+    take (bindings, { { cc (1, 39, 5), learned (Control::bandLow) } }); // and so is another channel's
+
+    // Learning a controller takes its half from whatever had it.
+    bindings.learn (Control::bandHigh);
+    take (bindings, { { cc (1, 7, 0), learned (Control::bandHigh) } });
+    EXPECT_EQ (bindings.bindingOf (Control::bandLow), std::nullopt);
+    take (bindings, { { cc (1, 39, 127), at (Control::bandHigh, 127 / fine) } });
+}
+
+TEST (MidiBindings, ButtonsArePressedByNotesAndByAControllerRisingThroughTheMiddle)
+{
+    auto bindings =
+        learnedFrom ({ { Control::play, noteOn (9, 36, 100) }, { Control::stop, cc (0, 20, 127) } });
+    take (bindings, {
+                        { noteOn (9, 36, 1), pressed (Control::play) },
+                        { noteOn (9, 36, 127), pressed (Control::play) },
+                        { cc (0, 20, 127), nothing() }, // still held down from learning
+                        { cc (0, 20, 0), nothing() },
+                        { cc (0, 20, 63), nothing() },
+                        { cc (0, 20, 64), pressed (Control::stop) },
+                        { cc (0, 20, 127), nothing() },
+                        { cc (0, 20, 63), nothing() },
+                        { cc (0, 20, 100), pressed (Control::stop) },
+                        { cc (0, 52, 0), nothing() }, // a button has no least significant half
+                        { cc (0, 52, 127), nothing() },
+                    });
+
+    // A binding read from the settings has heard nothing: its first press is a press.
+    auto loaded = MidiBindings::load (bindings.save());
+    take (loaded, { { cc (0, 20, 127), pressed (Control::stop) } });
+}
+
+TEST (MidiBindings, ASliderBoundToANoteMovesToItsVelocity)
+{
+    auto bindings = learnedFrom ({ { Control::fileNumber, noteOn (0, 60, 100) } });
+    take (bindings, { { noteOn (0, 60, 127), at (Control::fileNumber, 1.0) },
+                      { noteOn (0, 60, 1), at (Control::fileNumber, 1 / 127.0) },
+                      { cc (0, 60, 100), nothing() } });
+}
+
+TEST (MidiBindings, EventsOutOfRangeNeitherMoveNorLearn)
+{
+    const ControlEvent outOfRange[] = {
+        noteOn (0, 60, 0), cc (-1, 7, 1),       cc (16, 7, 1),
+        cc (0, -1, 1),     cc (0, 128, 1),      cc (0, 7, -1),
+        cc (0, 7, 128),    noteOn (0, 60, 128), { static_cast<ControlEvent::Kind> (7), 0, 7, 1 },
+    };
+    auto bindings = learnedFrom ({ { Control::master, cc (0, 7, 1) }, { Control::play, noteOn (0, 60, 1) } });
+    bindings.learn (Control::blend);
+    for (const auto& event : outOfRange)
+        EXPECT_EQ (show (bindings.take (event)), "nothing") << show (event);
+    EXPECT_EQ (bindings.learning(), Control::blend);
+}
+
+TEST (MidiBindings, DescriptionsAndNamesAreThoseOfMusiciansAndTheSettingsFile)
+{
+    EXPECT_EQ (MidiBindings::describe ({ controller, 0, 7 }), "controller 7, channel 1");
+    EXPECT_EQ (MidiBindings::describe ({ note, 9, 60 }), "note 60, channel 10");
+    EXPECT_EQ (MidiBindings::describe ({ controller, 15, 127 }), "controller 127, channel 16");
+    EXPECT_EQ (MidiBindings::describe ({ note, 0, 0 }), "note 0, channel 1");
+
+    const char* names[controlCount] = { "master",  "peakWidth", "blend", "fileNumber",
+                                        "bandLow", "bandHigh",  "play",  "stop" };
+    for (int i = 0; i < controlCount; ++i)
+        EXPECT_STREQ (MidiBindings::nameOf (static_cast<Control> (i)), names[i]);
+}
+
+TEST (MidiBindings, SavedBindingsLoadAsTheyWere)
+{
+    EXPECT_EQ (MidiBindings().save(), "");
+    auto bindings = learnedFrom ({ { Control::stop, noteOn (15, 127, 1) },
+                                   { Control::master, cc (0, 0, 1) },
+                                   { Control::bandHigh, cc (4, 119, 1) },
+                                   { Control::play, noteOn (0, 0, 1) } });
+    const auto text = bindings.save();
+    EXPECT_EQ (text, "master=cc:1:0 bandHigh=cc:5:119 play=note:1:0 stop=note:16:127");
+
+    const auto loaded = MidiBindings::load (text);
+    for (int i = 0; i < controlCount; ++i)
+        EXPECT_EQ (loaded.bindingOf (static_cast<Control> (i)), bindings.bindingOf (static_cast<Control> (i)))
+            << MidiBindings::nameOf (static_cast<Control> (i));
+    EXPECT_EQ (loaded.save(), text);
+    EXPECT_EQ (loaded.learning(), std::nullopt);
+}
+
+TEST (MidiBindings, DamagedTextBindsOnlyWhatCanBeRead)
+{
+    const std::pair<std::string, std::string> texts[] = {
+        { "", "" },
+        { " \t\n ", "" },
+        { "garbage", "" },
+        { "master", "" },
+        { "master=", "" },
+        { "master=cc:1", "" },
+        { "master=cc:1:7:9", "" },
+        { "master=cc:0:7", "" },
+        { "master=cc:17:7", "" },
+        { "master=cc:1:128", "" },
+        { "master=cc:1:-1", "" },
+        { "master=cc:1:+7", "" },
+        { "master=cc:1:-0", "" },
+        { "master=cc:1: 7", "" },
+        { "master=cc:1:7x", "" },
+        { "master=cc:1:99999999999999999999", "" },
+        { "master=pc:1:7", "" },
+        { "master=CC:1:7", "" },
+        { "Master=cc:1:7", "" },
+        { "volume=cc:1:7", "" },
+        { "=cc:1:7", "" },
+        { std::string ("master=cc:1:7\0", 14), "" },
+        { "master=cc:1:7\xff", "" },
+        { "master=cc:01:007", "master=cc:1:7" },
+        { "  master=cc:1:7\tjunk blend=note:10:60 \r\n", "master=cc:1:7 blend=note:10:60" },
+        { "stop=note:16:0 play=note:1:127", "play=note:1:127 stop=note:16:0" },
+        { "master=cc:1:7 master=cc:1:8", "master=cc:1:8" },
+        { "master=cc:1:7 blend=cc:1:7", "blend=cc:1:7" },
+        { "master=cc:1:1 blend=cc:1:33", "master=cc:1:1" },
+        { "blend=cc:1:33 master=cc:1:1", "master=cc:1:1" },
+        { "blend=cc:2:33 master=cc:1:1", "master=cc:1:1 blend=cc:2:33" },
+    };
+    for (const auto& [text, saved] : texts)
+    {
+        const auto once = MidiBindings::load (text).save();
+        EXPECT_EQ (once, saved) << "from \"" << text << "\"";
+        EXPECT_EQ (MidiBindings::load (once).save(), once);
+    }
+}
+
+TEST (MidiBindings, TextOfRandomPiecesLoadsStably)
+{
+    const char* pieces[] = { "master", "play", "bandLow", "=",  "=",   ":",   ":", "cc", "note", "0",
+                             "1",      "16",   "17",      "33", "127", "128", " ", " ",  "\t",   "x" };
+    std::mt19937 random (7);
+    for (int round = 0; round < 2000; ++round)
+    {
+        std::string text;
+        const auto length = random() % 40;
+        for (unsigned i = 0; i < length; ++i)
+            text += pieces[random() % std::size (pieces)];
+        const auto once = MidiBindings::load (text).save();
+        ASSERT_EQ (MidiBindings::load (once).save(), once) << "from \"" << text << "\"";
     }
 }
