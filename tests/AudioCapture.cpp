@@ -14,6 +14,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -231,6 +232,14 @@ size_t RecordingDevice::recordedFrames() const
 JackServer::JackServer (int rate, int period)
     : serverName ("velmora-test-" + std::to_string (getpid()) + "-" + std::to_string (rate))
 {
+    const char* temporary = std::getenv ("TMPDIR");
+    const auto lockPath = std::string (temporary != nullptr && *temporary != '\0' ? temporary : "/tmp") +
+                          "/velmora-tests-jack.lock";
+    lock = open (lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+
+    if (lock >= 0)
+        flock (lock, LOCK_EX);
+
     // No real-time scheduling, which a test machine may not grant, and no D-Bus reservation of a
     // sound card, which the dummy driver has no use for. Synchronous, with a long timeout: each
     // period waits for every client, so a client slowed down (by a sanitizer, by a busy machine)
@@ -268,6 +277,9 @@ JackServer::~JackServer()
         if (! waitForExit (serverPid, 5000, status))
             std::fprintf (stderr, "the test's JACK server had to be killed\n");
     }
+
+    if (lock >= 0)
+        close (lock); // the next test's server may start
 }
 
 std::string JackServer::log() const

@@ -55,6 +55,10 @@ private:
 // A JACK server of the test's own, on JACK's dummy driver (no sound card: it keeps time alone) at
 // `rate` frames a second in periods of `period` frames, under a name no other test uses. The
 // server is this object's child and is ended by its pid when the object goes.
+//
+// One JACK server at a time runs for the whole test suite (a lock file that the program tests'
+// servers take too): with jackd 1.9.21, a client of one of two servers started side by side now
+// and then fails to open ("Init not done for -1"). A test waits for the server before it.
 class JackServer
 {
 public:
@@ -69,6 +73,7 @@ private:
     ScratchFolder scratch;
     std::string serverName;
     pid_t serverPid = -1;
+    int lock = -1; // held while the server lives
     bool serverReady = false;
 };
 

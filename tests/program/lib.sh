@@ -19,7 +19,7 @@ end_scratch_folder()
 {
     [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null || true
     [ -n "$pulse_pid" ] && kill "$pulse_pid" 2>/dev/null || true
-    [ -n "${jack_pid:-}" ] && kill -KILL "$jack_pid" 2>/dev/null || true
+    [ -n "${jack_pid:-}" ] && stop_jack_server
     rm -rf "$work"
 }
 
@@ -384,17 +384,24 @@ stop_recording_device()
 }
 
 # A JACK server of this script's own on JACK's dummy driver (no sound card: it keeps time alone),
-# at RATE frames a second in periods of 1024 frames, under a name that no other run uses; every JACK
+# at RATE frames a second in periods of 1024 frames, under a name no other run uses; every JACK
 # client started from here on (Velmora too) finds it through JACK_DEFAULT_SERVER. Started again, it
-# comes back under the same name. Sets jack_pid; the scratch folder's end kills it.
+# comes back under the same name. Only one test's server runs at a time (jackd holds the lock file
+# that the unit tests' servers take too: see tests/AudioCapture.h), so this may first wait for
+# another test's. Sets jack_pid; the scratch folder's end stops it.
 start_jack_server() # rate
 {
     [ -n "${jack_name:-}" ] || jack_name=velmora-test-$$-$RANDOM
     export JACK_DEFAULT_SERVER=$jack_name JACK_NO_START_SERVER=1
     export JACK_NO_AUDIO_RESERVATION=1
-    jackd --no-realtime --name "$JACK_DEFAULT_SERVER" -d dummy -r "$1" -p 1024 >>"$work/jackd.log" 2>&1 &
+    # The subshell takes the lock and becomes jackd, which holds it while it lives; Velmora, started
+    # by this shell, never holds it.
+    (
+        flock 9
+        exec jackd --no-realtime --name "$JACK_DEFAULT_SERVER" -d dummy -r "$1" -p 1024
+    ) 9>"${TMPDIR:-/tmp}/velmora-tests-jack.lock" >>"$work/jackd.log" 2>&1 &
     jack_pid=$!
-    for _ in $(seq 100); do
+    for _ in $(seq 1200); do
         timeout 5 jack_lsp >/dev/null 2>&1 && return 0
         kill -0 "$jack_pid" 2>/dev/null || break
         sleep 0.1
@@ -403,9 +410,15 @@ start_jack_server() # rate
     fail "the JACK server did not start"
 }
 
+# Ends the server as a user does, so that it leaves JACK's registry; one that will not go is killed.
 stop_jack_server()
 {
-    kill "$jack_pid"
+    kill "$jack_pid" 2>/dev/null || true
+    for _ in $(seq 50); do
+        kill -0 "$jack_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -KILL "$jack_pid" 2>/dev/null || true
     wait "$jack_pid" 2>/dev/null || true
     jack_pid=""
 }

@@ -33,11 +33,12 @@ connect="Connect JACK's ports to the system's playback"
 grep -qE -- "\|(check box|toggle button)\|$connect\|.*\bchecked\b" "$work/tree.txt" ||
     { cat "$work/tree.txt"; fail "the audio settings show no checked \"$connect\""; }
 a11y press "$connect"
+checked() { grep -qE -- "\|$connect\|.*\bchecked\b" <<<"$(a11y tree)"; }
 for _ in $(seq 50); do
-    a11y tree | grep -qE -- "\|$connect\|.*\bchecked\b" || break
+    checked || break
     sleep 0.1
 done
-! a11y tree | grep -qE -- "\|$connect\|.*\bchecked\b" || fail "pressing \"$connect\" did not clear it"
+! checked || fail "pressing \"$connect\" did not clear it"
 
 dialog=$(wait_for_window '^Audio settings$') || fail "no audio settings window"
 timeout 10 xdotool windowfocus --sync "$dialog" key Down
