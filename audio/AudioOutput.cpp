@@ -1,7 +1,7 @@
 #include "AudioOutput.h"
 
 #include "EngineStep.h"
-#include "JackOutput.h"
+#include "JackClient.h"
 #include "OutputDevices.h"
 #include "PortAudioStart.h"
 #include "ResampledFeed.h"
@@ -153,9 +153,9 @@ void findOutputDevice()
             outputParameters.device = found->index;
     }
 
-    // JACK's client goes with the choice of another device, its ports and connections with it.
+    // JACK's output ports go with the choice of another device, their connections with them.
     if (! jackChosen)
-        jackOutput.close();
+        jackClient.removeOutputs();
 
     // Without a device PortAudio has no PaDeviceInfo to give, so the latency stays 0.
     const PaDeviceInfo* info =
@@ -187,7 +187,7 @@ void connectJackToPlayback (bool connect)
 
 bool isPlaying()
 {
-    return outputStream != nullptr || jackOutput.isPlaying();
+    return outputStream != nullptr || jackClient.isPlaying();
 }
 
 const std::string& outputDeviceNotice()
@@ -265,7 +265,7 @@ void startPlayback()
 
     if (jackChosen)
     {
-        const auto why = jackOutput.start (connectJackPorts);
+        const auto why = jackClient.start (connectJackPorts);
 
         if (why.empty())
             return;
@@ -319,8 +319,8 @@ void startPlayback()
 
 void stopPlayback()
 {
-    if (jackOutput.isPlaying())
-        jackOutput.stop();
+    if (jackClient.isPlaying())
+        jackClient.stop();
 
     if (outputStream == nullptr)
         return;
@@ -348,15 +348,15 @@ PlaybackCheck checkPlayback()
 {
     PlaybackCheck check;
 
-    if (jackOutput.isOpen())
+    if (jackClient.isPlaying())
     {
-        if (const auto why = jackOutput.takeShutdown(); ! why.empty())
+        if (const auto why = jackClient.takeShutdown(); ! why.empty())
         {
             refusePlay ((why + "; the sound stopped").c_str());
             check.stoppedByItself = true;
         }
 
-        check.underruns = jackOutput.isPlaying() ? jackOutput.xruns() : 0;
+        check.underruns = jackClient.isPlaying() ? jackClient.xruns() : 0;
         return check;
     }
 
@@ -375,7 +375,7 @@ PlaybackCheck checkPlayback()
 
 void closeAudio()
 {
-    jackOutput.close();
+    jackClient.close();
 
     // Shutdown does not wait for a running stream to drain: closing aborts it.
     if (outputStream != nullptr)

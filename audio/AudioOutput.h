@@ -12,7 +12,7 @@
 // the one chosen, two channels carrying the same signal, interleaved 32-bit float. The stream runs
 // at the engine's 5996 Hz where the device takes that rate; otherwise at the device's own rate,
 // resampled in real time (audio/ResampledFeed), with the engine stepped on the same buffers either
-// way. A JACK server chosen as the device plays through Velmora's own client (audio/JackOutput)
+// way. A JACK server chosen as the device plays through Velmora's own client (audio/JackClient)
 // instead, resampled the same way.
 //
 // Everything but the callbacks runs on the message thread, one call at a time. The callback

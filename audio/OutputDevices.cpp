@@ -1,6 +1,6 @@
 #include "OutputDevices.h"
 
-#include "JackOutput.h"
+#include "JackClient.h"
 #include "PortAudioStart.h"
 
 #include <algorithm>
@@ -59,7 +59,7 @@ public:
 
 std::string jackDeviceLine()
 {
-    return "JACK: " + JackOutput::serverName() + " server";
+    return "JACK: " + JackClient::serverName() + " server";
 }
 
 std::vector<OutputDevice> listOutputDevices()
@@ -81,7 +81,7 @@ std::vector<OutputDevice> listOutputDevices()
                              info->defaultSampleRate });
     }
 
-    if (const double rate = jackOutput.serverRate(); rate > 0.0)
+    if (const double rate = jackClient.serverRate(); rate > 0.0)
         devices.push_back ({ jackDeviceLine(), paNoDevice, rate, true });
 
     return devices;

@@ -15,7 +15,7 @@ struct OutputDevice
     std::string line;
     PaDeviceIndex index = paNoDevice; // PortAudio's, for all but JACK
     double defaultRate = 0.0;
-    bool jack = false; // played through Velmora's own JACK client (audio/JackOutput.h)
+    bool jack = false; // played through Velmora's own JACK client (audio/JackClient.h)
 };
 
 // The JACK server's line: "JACK: <server name> server".

@@ -8,7 +8,7 @@
 // PortAudio 19.6 (Debian 12's) opens and activates a JACK client of its own in Pa_Initialize
 // whenever a JACK server runs, and keeps it until Pa_Terminate; once that server has stopped,
 // Pa_Terminate crashes in jack_deactivate on the dead client. Velmora plays JACK through a client
-// of its own (JackOutput.h), so PortAudio is shown a server name that no server has while it
+// of its own (JackClient.h), so PortAudio is shown a server name that no server has while it
 // starts, and its JACK host API stays out. The name is put back before Pa_Initialize returns, so
 // ALSA's devices, JACK's ALSA plug-in among them, open as they always did.
 namespace velmora

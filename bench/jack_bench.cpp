@@ -10,7 +10,7 @@
 // Times are wall-clock, measured by hand (UseManualTime).
 #include "BenchSupport.h"
 #include "audio/AudioOutput.h"
-#include "audio/JackOutput.h"
+#include "audio/JackClient.h"
 #include "audio/OutputDevices.h"
 #include "engine/EngineState.h"
 #include "engine/PlaybackHandover.h"
@@ -69,7 +69,7 @@ public:
         for (int tries = 0; pid > 0 && tries < 100 && ! ready; ++tries)
         {
             std::this_thread::sleep_for (std::chrono::milliseconds (100));
-            ready = jackOutput.serverRate() > 0.0;
+            ready = jackClient.serverRate() > 0.0;
         }
     }
 
@@ -188,7 +188,7 @@ static void BM_jackPlayToFirstSound (benchmark::State& state)
     startPlayback();
     FirstSoundListener listener;
 
-    if (! jackOutput.isPlaying() || ! listener.listenTo ("Velmora:out_1"))
+    if (! jackClient.isPlaying() || ! listener.listenTo ("Velmora:out_1"))
     {
         state.SkipWithError ("Velmora did not play on JACK");
         closeAudio();
@@ -244,13 +244,13 @@ static void BM_jackFirstPlayOpensTheClient (benchmark::State& state)
         startPlayback();
         state.SetIterationTime (std::chrono::duration<double> (Clock::now() - play).count());
 
-        if (! jackOutput.isPlaying())
+        if (! jackClient.isPlaying())
         {
             state.SkipWithError ("Velmora did not play on JACK");
             break;
         }
 
-        jackOutput.close(); // the next Play is a first one again
+        jackClient.close(); // the next Play is a first one again
     }
 
     closeAudio();

@@ -1,5 +1,6 @@
 #include "AudioSettings.h"
 
+#include "MidiControls.h"
 #include "RememberedFolder.h"
 #include "audio/AudioOutput.h"
 
@@ -41,7 +42,22 @@ juce::String rateText (double rate)
 }
 } // namespace
 
-bool showAudioSettings (juce::Component& panel)
+juce::String bindingsText (const MidiControls& midi)
+{
+    const auto lines = midi.bindingLines();
+
+    if (lines.empty())
+        return "MIDI controls: none bound (Ctrl+L on a control learns one).";
+
+    juce::StringArray all;
+
+    for (const auto& line : lines)
+        all.add (line);
+
+    return "MIDI controls: " + all.joinIntoString ("; ") + ".";
+}
+
+bool showAudioSettings (juce::Component& panel, MidiControls& midi)
 {
     const auto devices = refreshOutputDevices();
     const auto chosen = chosenOutputDevice();
@@ -99,6 +115,34 @@ bool showAudioSettings (juce::Component& panel)
     connectJack.setToggleState (rememberedJackConnection(), juce::dontSendNotification);
     dialog.addCustomComponent (&connectJack);
 
+    // MIDI: a check box a source, then the bindings and the button that forgets them.
+    const auto midiSources = midi.sources();
+    std::vector<std::unique_ptr<juce::ToggleButton>> sourceBoxes;
+
+    for (const auto& source : midiSources)
+    {
+        auto box = std::make_unique<juce::ToggleButton> ("Take MIDI from " + fromUTF8 (source.line));
+        box->setSize (360, 24);
+        box->setToggleState (source.chosen, juce::dontSendNotification);
+        dialog.addCustomComponent (box.get());
+        sourceBoxes.push_back (std::move (box));
+    }
+
+    juce::Label bindings ({}, bindingsText (midi));
+    bindings.setSize (360, 48);
+    bindings.setMinimumHorizontalScale (1.0f);
+    dialog.addCustomComponent (&bindings);
+    juce::TextButton forgetAll ("Forget all MIDI controls");
+    forgetAll.setSize (200, 24);
+    forgetAll.onClick = [&]
+    {
+        midi.forgetAll();
+        bindings.setText (bindingsText (midi), juce::sendNotification);
+        juce::AccessibilityHandler::postAnnouncement ("All MIDI controls forgotten",
+                                                      juce::AccessibilityHandler::AnnouncementPriority::high);
+    };
+    dialog.addCustomComponent (&forgetAll);
+
     const auto showRate = [&]
     {
         const auto index = (size_t) juce::jmax (0, box.getSelectedId() - 1);
@@ -124,6 +168,11 @@ bool showAudioSettings (juce::Component& panel)
 
     const bool taken = dialog.runModalLoop() == 1;
     const auto selected = (size_t) juce::jmax (0, box.getSelectedId() - 1);
+
+    if (taken)
+        for (size_t i = 0; i < midiSources.size(); ++i)
+            if (sourceBoxes[i]->getToggleState() != midiSources[i].chosen)
+                midi.choose (midiSources[i].line, sourceBoxes[i]->getToggleState());
 
     // Taken when Velmora's JACK ports are next made; connections standing now are left as they are.
     if (taken && connectJack.getToggleState() != rememberedJackConnection())

@@ -16,17 +16,7 @@ public:
         return which == BandThumbKind::lower ? band.getMinValue() : band.getMaxValue();
     }
 
-    void setValue (double newValue) override
-    {
-        // As a drag of this thumb does it.
-        juce::Slider::ScopedDragNotification drag (band);
-        const auto snapped = band.snapValue (newValue, juce::Slider::notDragging);
-
-        if (which == BandThumbKind::lower)
-            band.setMinValue (snapped, juce::sendNotificationAsync, true);
-        else
-            band.setMaxValue (snapped, juce::sendNotificationAsync, true);
-    }
+    void setValue (double newValue) override { moveBandThumb (band, which, newValue); }
 
     juce::String getCurrentValueAsString() const override
     {
@@ -52,6 +42,17 @@ std::unique_ptr<juce::AccessibilityHandler> thumbHandler (juce::Component& compo
         juce::AccessibilityHandler::Interfaces { std::make_unique<ThumbValue> (band, which) });
 }
 } // namespace
+
+void moveBandThumb (juce::Slider& band, BandThumbKind which, double value)
+{
+    juce::Slider::ScopedDragNotification drag (band);
+    const auto snapped = band.snapValue (value, juce::Slider::notDragging);
+
+    if (which == BandThumbKind::lower)
+        band.setMinValue (snapped, juce::sendNotificationAsync, true);
+    else
+        band.setMaxValue (snapped, juce::sendNotificationAsync, true);
+}
 
 std::unique_ptr<juce::AccessibilityHandler> BandSlider::createAccessibilityHandler()
 {

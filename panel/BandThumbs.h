@@ -12,6 +12,10 @@ enum class BandThumbKind
     upper
 };
 
+// Moves one thumb of the band exactly as a drag of that thumb does: snapped, pushing the other
+// thumb along, one notification.
+void moveBandThumb (juce::Slider& band, BandThumbKind thumb, double value);
+
 // The band slider. For assistive technology it offers the upper thumb's value, the one its keys
 // move without Shift (JUCE's two-value slider would offer the top of its range instead).
 class BandSlider : public juce::Slider

@@ -6,6 +6,8 @@
 #include "DialogFocus.h"
 #include "FileBrowserChoice.h"
 #include "FocusMark.h"
+#include "MidiControls.h"
+#include "RightClickMenu.h"
 #include "AudioSettings.h"
 #include "PanelCommands.h"
 #include "StatusLine.h"
@@ -42,11 +44,13 @@ CMBComponent::CMBComponent()
     playButton = makeButton ("play button", "Play", controls::play);
     stopButton = makeButton ("stop button", "Stop", controls::stop);
     statusLabel = makeLabel ("new label", {}, 15.0f, azure, std::make_unique<StatusLine>());
-    masterSlider = makeSlider ("new slider", controls::master, session::masterRange,
-                               juce::Slider::LinearVertical, juce::Slider::NoTextBox);
+    masterSlider =
+        makeSlider ("new slider", controls::master, session::masterRange, juce::Slider::LinearVertical,
+                    juce::Slider::NoTextBox, std::make_unique<WithRightClickMenu<juce::Slider>>());
     masterLabel = makeLabel ("new label", "master", 14.3f, azure);
-    blendSlider = makeSlider ("osc slider", controls::blend, session::blendRange,
-                              juce::Slider::LinearHorizontal, juce::Slider::NoTextBox);
+    blendSlider =
+        makeSlider ("osc slider", controls::blend, session::blendRange, juce::Slider::LinearHorizontal,
+                    juce::Slider::NoTextBox, std::make_unique<WithRightClickMenu<juce::Slider>>());
     fileNumberSlider = makeSlider ("osd omv", controls::fileNumber, session::fileNumberRange,
                                    juce::Slider::IncDecButtons, juce::Slider::TextBoxLeft);
     fileNumberLabel = makeLabel ("omV label", "omega vacuum\nfile number", 15.0f, azure);
@@ -57,10 +61,11 @@ CMBComponent::CMBComponent()
     // The range comes before the two-value style, so both thumbs keep their start value 0,
     // below the range, until the first load or a move by hand.
     bandSlider = makeSlider ("new slider", controls::band, session::bandRange, juce::Slider::TwoValueVertical,
-                             juce::Slider::NoTextBox, std::make_unique<BandSlider>());
+                             juce::Slider::NoTextBox, std::make_unique<WithRightClickMenu<BandSlider>>());
     bandLabel = makeLabel ("new label", "bpf", 14.3f, azure);
-    peakWidthSlider = makeSlider ("db slider", controls::peakWidth, session::peakWidthRange,
-                                  juce::Slider::LinearVertical, juce::Slider::NoTextBox);
+    peakWidthSlider =
+        makeSlider ("db slider", controls::peakWidth, session::peakWidthRange, juce::Slider::LinearVertical,
+                    juce::Slider::NoTextBox, std::make_unique<WithRightClickMenu<juce::Slider>>());
     peakWidthLabel = makeLabel ("new label", "peak bw", 14.3f, azure);
     peakWidthTopLabel = makeLabel ("new label", "small", 14.3f, azure);
     peakWidthBottomLabel = makeLabel ("new label", "large", 14.3f, azure);
@@ -112,6 +117,17 @@ CMBComponent::CMBComponent()
         slider->addKeyListener (&sliderKeys);
     }
 
+    // MIDI controllers move the controls as a hand does; a right-click offers to bind one.
+    midiControls = std::make_unique<MidiControls> (
+        MidiControls::Parts { *masterSlider, *peakWidthSlider, *blendSlider, *fileNumberSlider, *bandSlider,
+                              *bandLowerThumb, *bandUpperThumb, *playButton, *stopButton },
+        title);
+
+    for (auto* control : std::initializer_list<juce::Component*> { masterSlider.get(), peakWidthSlider.get(),
+                                                                   blendSlider.get(), bandSlider.get(),
+                                                                   playButton.get(), stopButton.get() })
+        offerMidiMenu (*control);
+
     focusMark = std::make_unique<FocusMark> (*this, keyboardControls);
     dialogFocus = std::make_unique<DialogFocus>();
     commands = std::make_unique<PanelCommands> (*this, keyboardControls, *focusMark);
@@ -156,8 +172,9 @@ CMBComponent::CMBComponent()
 
 CMBComponent::~CMBComponent()
 {
-    // Remote control stops first, so that no OSC message can reach a slider that is going.
+    // Remote control stops first, so that no OSC or MIDI message can reach a slider that is going.
     stopOscServer();
+    midiControls.reset();
 
     exportAndRecord.reset(); // a running recording is completed under its name
     commands.reset();
@@ -298,7 +315,7 @@ void CMBComponent::buttonClicked (juce::Button* button)
 
 void CMBComponent::showAudioSettings()
 {
-    if (velmora::showAudioSettings (*this))
+    if (velmora::showAudioSettings (*this, *midiControls))
         showDeviceNotice();
 
     playbackWatch.follow();
@@ -422,6 +439,30 @@ void CMBComponent::sliderValueChanged (juce::Slider* slider)
         session::moveSelection (fileNumber, blendPosition);
 }
 
+// The right-click menu of a control made with WithRightClickMenu: on the band, for the thumb
+// nearest the click.
+void CMBComponent::offerMidiMenu (juce::Component& control)
+{
+    auto show = [this, &control] (const juce::MouseEvent& e)
+    {
+        bool lower = false;
+
+        if (&control == bandSlider.get())
+            lower = std::abs (e.position.y - bandSlider->getPositionOfValue (bandSlider->getMinValue())) <
+                    std::abs (e.position.y - bandSlider->getPositionOfValue (bandSlider->getMaxValue()));
+
+        if (const auto which = midiControls->controlOf (&control, lower))
+            midiControls->showMenu (*which);
+    };
+
+    if (auto* slider = dynamic_cast<WithRightClickMenu<juce::Slider>*> (&control))
+        slider->onRightClick = show;
+    else if (auto* band = dynamic_cast<WithRightClickMenu<BandSlider>*> (&control))
+        band->onRightClick = show;
+    else if (auto* button = dynamic_cast<WithRightClickMenu<juce::TextButton>*> (&control))
+        button->onRightClick = show;
+}
+
 void CMBComponent::addChild (juce::Component& child)
 {
     addAndMakeVisible (child, -1); // -1 puts it in front of every child added before it
@@ -431,7 +472,7 @@ std::unique_ptr<juce::TextButton> CMBComponent::makeButton (const juce::String& 
                                                             const juce::String& text,
                                                             const ControlDescription& description)
 {
-    auto button = std::make_unique<juce::TextButton> (name, juce::String());
+    auto button = std::make_unique<WithRightClickMenu<juce::TextButton>> (name, juce::String());
     addChild (*button);
     describe (*button, description);
     button->setButtonText (text);

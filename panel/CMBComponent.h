@@ -19,6 +19,7 @@ namespace velmora
 {
 class DialogFocus;
 class FocusMark;
+class MidiControls;
 class PanelCommands;
 
 // The one component in the main window: every control, the status line and the spectrum
@@ -61,6 +62,7 @@ public:
 
     // Export and recording (Ctrl+E, Ctrl+R, and the view's right-click menu).
     ExportAndRecord& getExportAndRecord() noexcept { return *exportAndRecord; }
+    MidiControls& getMidiControls() noexcept { return *midiControls; }
     bool isRecording() const noexcept { return exportAndRecord != nullptr && exportAndRecord->isRecording(); }
 
     // The window's title: what runs, and what the last failed request came to.
@@ -68,6 +70,7 @@ public:
 
     // Children, in order of creation. Other parts of the program reach the status line
     // and the sliders through these.
+    std::unique_ptr<MidiControls> midiControls;
     std::unique_ptr<juce::TextButton> playButton;
     std::unique_ptr<juce::TextButton> stopButton;
     std::unique_ptr<juce::Label> statusLabel;
@@ -125,6 +128,7 @@ private:
 
     void showDeviceNotice();
     void showPlaybackProblem();
+    void offerMidiMenu (juce::Component& control);
 
     void loadFolder (const juce::File& folder);
     void loadFolder (const std::string& folder); // its bytes as they are, UTF-8 or not

@@ -2,6 +2,7 @@
 
 #include "CMBComponent.h"
 #include "FocusMark.h"
+#include "MidiControls.h"
 
 #include <algorithm>
 
@@ -33,7 +34,8 @@ juce::ApplicationCommandTarget* PanelCommands::getNextCommandTarget()
 void PanelCommands::getAllCommands (juce::Array<juce::CommandID>& commands)
 {
     commands.addArray ({ playOrStopCommand, loadCommand, nextControlCommand, previousControlCommand,
-                         exportCommand, recordCommand, audioSettingsCommand });
+                         exportCommand, recordCommand, audioSettingsCommand, learnMidiCommand,
+                         learnMidiForLowerThumbCommand, cancelMidiLearningCommand, midiMenuCommand });
 }
 
 void PanelCommands::getCommandInfo (juce::CommandID commandID, juce::ApplicationCommandInfo& result)
@@ -71,6 +73,27 @@ void PanelCommands::getCommandInfo (juce::CommandID commandID, juce::Application
         result.setInfo ("Audio settings...", "Chooses the device that Play sends the sound to", "Sound", 0);
         result.addDefaultKeypress (',', juce::ModifierKeys::commandModifier);
         break;
+    case learnMidiCommand:
+        result.setInfo ("Learn MIDI control",
+                        "The next MIDI controller move or note moves the focused control", "MIDI", 0);
+        result.addDefaultKeypress ('l', juce::ModifierKeys::commandModifier);
+        break;
+    case learnMidiForLowerThumbCommand:
+        result.setInfo ("Learn MIDI control for the band's lower thumb",
+                        "As Learn MIDI control, for the lower thumb of the band", "MIDI", 0);
+        result.addDefaultKeypress ('l',
+                                   juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier);
+        break;
+    case cancelMidiLearningCommand:
+        // Only while learning: Escape is every dialog's otherwise.
+        result.setInfo ("Cancel MIDI learning", "Stops waiting for a MIDI control", "MIDI",
+                        panel.getMidiControls().isLearning() ? 0 : juce::ApplicationCommandInfo::isDisabled);
+        result.addDefaultKeypress (juce::KeyPress::escapeKey, juce::ModifierKeys::noModifiers);
+        break;
+    case midiMenuCommand:
+        result.setInfo ("MIDI menu", "Learn or forget the focused control's MIDI control", "MIDI", 0);
+        result.addDefaultKeypress (juce::KeyPress::F10Key, juce::ModifierKeys::shiftModifier);
+        break;
     default:
         break;
     }
@@ -101,6 +124,23 @@ bool PanelCommands::perform (const InvocationInfo& info)
         return true;
     case audioSettingsCommand:
         panel.showAudioSettings();
+        return true;
+    case learnMidiCommand:
+    case learnMidiForLowerThumbCommand:
+    case midiMenuCommand:
+        if (const auto control = panel.getMidiControls().controlOf (
+                focusMark.findFocusedControl(), info.commandID == learnMidiForLowerThumbCommand))
+        {
+            if (info.commandID == midiMenuCommand)
+                panel.getMidiControls().showMenu (*control);
+            else
+                panel.getMidiControls().learn (*control);
+        }
+        commandManager.commandStatusChanged();
+        return true;
+    case cancelMidiLearningCommand:
+        panel.getMidiControls().cancelLearning();
+        commandManager.commandStatusChanged();
         return true;
     default:
         return false;

@@ -3,9 +3,11 @@
 #include <juce_core/juce_core.h>
 
 #include <string>
+#include <vector>
 
 // What is remembered across runs in the user's settings file (SettingsFile.h): the folder of the
-// last load, the device chosen to play on, and whether JACK's ports are connected for the user. The settings
+// last load, the device chosen to play on, whether JACK's ports are connected for the user, and
+// MIDI: the bindings and the sources chosen. The settings
 // file is
 // ~/.config/velmora/Velmora.settings. A missing, unreadable or damaged file, one that is not a
 // regular file (a FIFO would block), or no home folder (HOME empty) only means that nothing is
@@ -26,4 +28,10 @@ void rememberOutputDevice (const std::string& line);
 // unless turned off in the audio settings.
 bool rememberedJackConnection();
 void rememberJackConnection (bool connect);
+
+// The MIDI bindings (midi/MidiBindings.h's text) and the MIDI sources chosen in the audio settings.
+std::string rememberedMidiBindings();
+void rememberMidiBindings (const std::string& text);
+std::vector<std::string> rememberedMidiSources();
+void rememberMidiSources (const std::vector<std::string>& sources);
 } // namespace velmora

@@ -22,6 +22,12 @@ void WindowTitle::withdrawProblem (const juce::String& text)
         showProblem ({});
 }
 
+void WindowTitle::showWaiting (const juce::String& text)
+{
+    waiting = text;
+    update (text);
+}
+
 void WindowTitle::showUnderruns (uint64_t count)
 {
     const auto text = count == 0   ? juce::String()
@@ -40,7 +46,7 @@ juce::String WindowTitle::text() const
 {
     juce::String title = "Velmora";
 
-    for (const auto* part : { &activity, &problem, &underruns })
+    for (const auto* part : { &activity, &problem, &waiting, &underruns })
         if (part->isNotEmpty())
             title << " - " << *part;
 

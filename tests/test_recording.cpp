@@ -3,7 +3,7 @@
 // libsndfile. Each test runs in a process of its own, as the other audio tests do.
 #include "AudioCapture.h"
 #include "audio/AudioOutput.h"
-#include "audio/JackOutput.h"
+#include "audio/JackClient.h"
 #include "engine/EngineState.h"
 #include "engine/PlaybackHandover.h"
 #include "render/Moves.h"
@@ -410,8 +410,8 @@ TEST_F (RecordingAtADevicesOwnRateTest, HoldsTheEngines5996HzBuffersAndPlacesMov
     const auto path = scratch.file ("played.wav");
 
     startPlayback();
-    ASSERT_TRUE (jackOutput.isPlaying()) << playbackProblem();
-    EXPECT_EQ (jackOutput.serverRate(), (double) serverRate);
+    ASSERT_TRUE (jackClient.isPlaying()) << playbackProblem();
+    EXPECT_EQ (jackClient.serverRate(), (double) serverRate);
     ASSERT_TRUE (runWhilePlaying (4));
     ASSERT_EQ (recording.start (path), "");
     ASSERT_TRUE (runWhilePlaying (4));

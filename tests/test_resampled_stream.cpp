@@ -2,7 +2,7 @@
 #include "AudioCapture.h"
 #include "LiveResampling.h"
 #include "audio/AudioOutput.h"
-#include "audio/JackOutput.h"
+#include "audio/JackClient.h"
 #include "audio/OutputDevices.h"
 #include "engine/EngineState.h"
 #include "engine/PlaybackHandover.h"
@@ -216,8 +216,8 @@ TEST_P (ResampledStreamTest, AJackServerAtItsOwnRateGetsTheRecordingResampled)
 
     recordingTap.open();
     startPlayback();
-    ASSERT_TRUE (jackOutput.isPlaying()) << playbackProblem();
-    EXPECT_EQ (jackOutput.clientName(), "Velmora");
+    ASSERT_TRUE (jackClient.isPlaying()) << playbackProblem();
+    EXPECT_EQ (jackClient.clientName(), "Velmora");
     EXPECT_EQ (listener.connectionsOf ("Velmora:out_1"), std::vector<std::string> { "system:playback_1" });
     EXPECT_EQ (listener.connectionsOf ("Velmora:out_2"), std::vector<std::string> { "system:playback_2" });
     ASSERT_TRUE (listener.listenTo ("Velmora:out_1", "Velmora:out_2"));

@@ -92,6 +92,12 @@ def main(args):
         if wanted not in names:
             fail("%r offers %s, not %r" % (args[1], names, wanted))
         action.doAction(names.index(wanted)) or fail("%r refused %r" % (args[1], wanted))
+    elif command == "focus":
+        obj = find(args[1]) or fail("no control named %r" % args[1])
+        obj.queryComponent().grabFocus() or fail("%r did not take the focus" % args[1])
+    elif command == "description":
+        obj = find(args[1]) or fail("no object named %r" % args[1])
+        print(obj.description)
     elif command == "text":
         obj = find(args[1]) or fail("no object named %r" % args[1])
         print(obj.queryText().getText(0, -1))
