@@ -121,7 +121,6 @@ int latencySend (jack_nframes_t frames, void*)
     {
         const unsigned char loud[] = { 0xb0, 7, 127 };
         jack_midi_event_write (buffer, 0, loud, sizeof loud);
-        heardAt.store (0);
         sentAt.store (jack_last_frame_time (sender));
     }
 
@@ -179,21 +178,34 @@ int measureLatency (const char* midiPort, const char* audioPort, int count)
 
         // Silence for a fifth of a second, then a wait of its own length, so that the sends fall at
         // every place of the engine's buffers.
+        const auto silentBy = std::chrono::steady_clock::now() + std::chrono::seconds (3);
+
         for (int quiet = 0; quiet < 200;)
         {
+            if (std::chrono::steady_clock::now() > silentBy)
+            {
+                std::fprintf (stderr, "velmora_jack_client: %s did not fall silent (%g)\n", audioPort,
+                              (double) cycleLoudest.load());
+                return 1;
+            }
+
             std::this_thread::sleep_for (std::chrono::milliseconds (1));
             quiet = cycleLoudest.load() < 1e-5f ? quiet + 1 : 0;
         }
 
         std::this_thread::sleep_for (std::chrono::milliseconds (37 * i % 171));
+        heardAt.store (0);
         sendLoud.store (true);
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds (3);
 
-        while (heardAt.load() == 0 && std::chrono::steady_clock::now() < until)
+        while ((sentAt.load() == 0 || heardAt.load() == 0) && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for (std::chrono::milliseconds (1));
 
         if (heardAt.load() == 0)
+        {
+            std::fprintf (stderr, "velmora_jack_client: %s did not sound\n", audioPort);
             return 1;
+        }
 
         times.push_back (1000.0 * (double) (heardAt.load() - sentAt.load()) / rate);
         std::printf ("%.1f\n", times.back());
