@@ -163,35 +163,45 @@ private:
     Clock::time_point heardAt;
 };
 
-void readyTheEngine()
+// What both benchmarks stand on: the server, the engine's loop at full gain, and the sound set up
+// with JACK chosen. False, the benchmark skipped, when the server does not start.
+struct JackBench
 {
-    static std::vector<double> loop (loopLength, 0.5);
-    playbackHandover.publish (loop.data());
-    masterGain.store (1.0f);
-}
+    explicit JackBench (benchmark::State& state) : server ((int) state.range (0))
+    {
+        if (! server.ready)
+        {
+            state.SkipWithError ("no JACK server started");
+            return;
+        }
+
+        static std::vector<double> loop (loopLength, 0.5);
+        playbackHandover.publish (loop.data());
+        masterGain.store (1.0f);
+        chooseOutputDevice (jackDeviceLine());
+        initialiseAudio();
+    }
+
+    ~JackBench() { closeAudio(); }
+
+    const StandardOutputSilenced silence;
+    BenchJackServer server;
+};
 } // namespace
 
 static void BM_jackPlayToFirstSound (benchmark::State& state)
 {
-    const StandardOutputSilenced silence;
-    BenchJackServer server ((int) state.range (0));
+    const JackBench bench (state);
 
-    if (! server.ready)
-    {
-        state.SkipWithError ("no JACK server started");
+    if (! bench.server.ready)
         return;
-    }
 
-    readyTheEngine();
-    chooseOutputDevice (jackDeviceLine());
-    initialiseAudio();
     startPlayback();
     FirstSoundListener listener;
 
     if (! jackClient.isPlaying() || ! listener.listenTo ("Velmora:out_1"))
     {
         state.SkipWithError ("Velmora did not play on JACK");
-        closeAudio();
         return;
     }
 
@@ -213,7 +223,6 @@ static void BM_jackPlayToFirstSound (benchmark::State& state)
         state.SetIterationTime (std::chrono::duration<double> (heard - play).count());
     }
 
-    closeAudio();
     state.counters["period_ms"] = 1000.0 * (double) state.range (0) / serverRate;
 }
 BENCHMARK (BM_jackPlayToFirstSound)
@@ -225,18 +234,10 @@ BENCHMARK (BM_jackPlayToFirstSound)
 
 static void BM_jackFirstPlayOpensTheClient (benchmark::State& state)
 {
-    const StandardOutputSilenced silence;
-    BenchJackServer server ((int) state.range (0));
+    const JackBench bench (state);
 
-    if (! server.ready)
-    {
-        state.SkipWithError ("no JACK server started");
+    if (! bench.server.ready)
         return;
-    }
-
-    readyTheEngine();
-    chooseOutputDevice (jackDeviceLine());
-    initialiseAudio();
 
     for (auto _ : state)
     {
@@ -252,8 +253,6 @@ static void BM_jackFirstPlayOpensTheClient (benchmark::State& state)
 
         jackClient.close(); // the next Play is a first one again
     }
-
-    closeAudio();
 }
 BENCHMARK (BM_jackFirstPlayOpensTheClient)
     ->Arg (256)

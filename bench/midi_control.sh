@@ -22,14 +22,7 @@ source tests/program/lib.sh
 use_scratch_folder
 start_jack_server 48000
 
-mkdir -p "$HOME/.config/velmora"
-cat >"$HOME/.config/velmora/Velmora.settings" <<XML
-<?xml version="1.0" encoding="UTF-8"?>
-<PROPERTIES>
-  <VALUE name="outputDevice" val="JACK: $JACK_DEFAULT_SERVER server"/>
-  <VALUE name="midiBindings" val="master=cc:1:7"/>
-</PROPERTIES>
-XML
+write_settings "outputDevice=JACK: $JACK_DEFAULT_SERVER server" "midiBindings=master=cc:1:7"
 start_velmora "$examples"
 wait_for_output "$work/out.txt" "^file 14 " || fail "no analysis lines"
 click_play

@@ -274,51 +274,22 @@ void MidiControls::remember()
 
 juce::Component& MidiControls::describedPart (midi::Control control) const
 {
-    switch (control)
-    {
-    case midi::Control::master:
-        return parts.master;
-    case midi::Control::peakWidth:
-        return parts.peakWidth;
-    case midi::Control::blend:
-        return parts.blend;
-    case midi::Control::fileNumber:
-        return parts.fileNumber;
-    case midi::Control::bandLow:
-        return parts.bandLowerPart;
-    case midi::Control::bandHigh:
-        return parts.bandUpperPart;
-    case midi::Control::play:
-        return parts.play;
-    case midi::Control::stop:
-        return parts.stop;
-    }
-
-    return parts.master;
+    using midi::Control;
+    juce::Component* const all[midi::controlCount] = { &parts.master,        &parts.peakWidth,
+                                                       &parts.blend,         &parts.fileNumber,
+                                                       &parts.bandLowerPart, &parts.bandUpperPart,
+                                                       &parts.play,          &parts.stop };
+    static_assert ((int) Control::stop == midi::controlCount - 1);
+    return *all[(size_t) control];
 }
 
 const ControlDescription& MidiControls::descriptionOf (midi::Control control)
 {
-    switch (control)
-    {
-    case midi::Control::master:
-        return controls::master;
-    case midi::Control::peakWidth:
-        return controls::peakWidth;
-    case midi::Control::blend:
-        return controls::blend;
-    case midi::Control::fileNumber:
-        return controls::fileNumber;
-    case midi::Control::bandLow:
-        return controls::bandLower;
-    case midi::Control::bandHigh:
-        return controls::bandUpper;
-    case midi::Control::play:
-        return controls::play;
-    case midi::Control::stop:
-        return controls::stop;
-    }
-
-    return controls::master;
+    // In midi::Control's order.
+    static const ControlDescription* const descriptions[midi::controlCount] = {
+        &controls::master,    &controls::peakWidth, &controls::blend, &controls::fileNumber,
+        &controls::bandLower, &controls::bandUpper, &controls::play,  &controls::stop
+    };
+    return *descriptions[(size_t) control];
 }
 } // namespace velmora

@@ -5,6 +5,21 @@ fail() { echo "FAIL: $*"; exit 1; }
 
 tests_folder=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
+# The user's settings file as Velmora keeps it, holding these values only: each argument NAME=VALUE
+# (no quote, ampersand or angle bracket in them). Sets settings to its path.
+write_settings() # NAME=VALUE...
+{
+    settings=$HOME/.config/velmora/Velmora.settings
+    mkdir -p "$(dirname "$settings")"
+    {
+        echo '<?xml version="1.0" encoding="UTF-8"?>'
+        echo '<PROPERTIES>'
+        local pair
+        for pair in "$@"; do echo "  <VALUE name=\"${pair%%=*}\" val=\"${pair#*=}\"/>"; done
+        echo '</PROPERTIES>'
+    } >"$settings"
+}
+
 # A scratch folder in $work for a script that starts the program ($pid) and the recording device's
 # server ($pulse_pid): both are ended and the folder removed when the script exits, however it does.
 use_scratch_folder()
@@ -361,6 +376,18 @@ wait_for_sound_in() # name
         sleep 0.05
     done
     fail "nothing reached $1"
+}
+
+# Holds the recording device's capture against the states velmora_replay computed into
+# $work/expected (played-K.f32 for each K given, in order): every buffer is one of them, in that
+# order, each at least once. Prints how many buffers each state took. $check is velmora_recording_check.
+expect_recorded_states() # K...
+{
+    local k played=()
+    for k in "$@"; do played+=("$work/expected/played-$k.f32"); done
+    "$check" "$work/capture.raw" "${played[@]}" >"$work/states.txt" ||
+        { cat "$work/states.txt"; fail "the recording is not the sound of the same moves computed headless"; }
+    cat "$work/states.txt"
 }
 
 # Waits until no stream plays into the recording device: its sink has stopped running.

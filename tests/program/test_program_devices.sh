@@ -69,14 +69,7 @@ ALSA: hdmi_monitor|hdmi_monitor
 CASES
 
 echo "-- a remembered device that is gone, then back"
-settings=$HOME/.config/velmora/Velmora.settings
-mkdir -p "$(dirname "$settings")"
-cat >"$settings" <<'XML'
-<?xml version="1.0" encoding="UTF-8"?>
-<PROPERTIES>
-  <VALUE name="outputDevice" val="ALSA: usb_interface"/>
-</PROPERTIES>
-XML
+write_settings "outputDevice=ALSA: usb_interface"
 rm -f "$work"/*.raw
 start_velmora "$examples"
 notice='the sound device "ALSA: usb_interface" is not there; the default device plays'

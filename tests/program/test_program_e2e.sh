@@ -60,9 +60,7 @@ pid=""
 stop_recording_device
 
 # The sound: every buffer from Play on is one of the states of moves 1 to 6, in order.
-played=()
-for k in 1 2 3 4 5 6; do played+=("$work/expected/played-$k.f32"); done
-"$check" "$work/capture.raw" "${played[@]}" || fail "the recording is not the expected sound"
+expect_recorded_states 1 2 3 4 5 6
 
 # Standard output: the set-up line, the load's analysis exactly as the engine prints it, and the
 # echo of each OSC message.

@@ -104,15 +104,7 @@ echo "server back: Play plays on JACK again, $(connections | paste -sd,)"
 close_and_expect_clean_exit "$window"
 
 echo "-- the connection turned off"
-settings=$HOME/.config/velmora/Velmora.settings
-mkdir -p "$(dirname "$settings")"
-cat >"$settings" <<XML
-<?xml version="1.0" encoding="UTF-8"?>
-<PROPERTIES>
-  <VALUE name="outputDevice" val="$line"/>
-  <VALUE name="connectJackPorts" val="0"/>
-</PROPERTIES>
-XML
+write_settings "outputDevice=$line" connectJackPorts=0
 start_velmora "$examples"
 wait_for_output "$work/out.txt" "^file 14 " || fail "no analysis lines"
 click_play

@@ -115,9 +115,7 @@ pid=""
 [ "$EXIT_CODE" -eq 0 ] || { cat "$work/err.txt"; fail "Ctrl+Q: exit code $EXIT_CODE"; }
 stop_recording_device
 
-played=()
-for k in $(seq 0 12); do played+=("$work/expected/played-$k.f32"); done
-"$check" "$work/capture.raw" "${played[@]}" || fail "the recording is not the expected sound"
+expect_recorded_states $(seq 0 12)
 
 {
     echo "Outputting on 2 channels"

@@ -175,10 +175,7 @@ sleep 0.5
 expect_value master 0.6
 close_and_expect_clean_exit "$window"
 stop_recording_device
-played=()
-for k in 0 1 2 3 4; do played+=("$work/expected/played-$k.f32"); done
-"$check" "$work/capture.raw" "${played[@]}" >"$work/states.txt" || { cat "$work/states.txt"; fail "the recording is not the sound of the same moves made by hand"; }
-cat "$work/states.txt"
+expect_recorded_states 0 1 2 3 4
 { echo "Outputting on 2 channels"; cat "$work/expected/analysis.txt"; } | diff - "$work/out.txt" ||
     fail "the program's standard output differs from its output without MIDI"
 [ ! -s "$work/err.txt" ] || fail "the program said: $(cat "$work/err.txt")"

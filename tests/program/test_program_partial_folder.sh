@@ -76,9 +76,7 @@ click_stop
 close_and_expect_clean_exit "$window"
 stop_recording_device
 
-played=()
-for k in 1 2 3 4 5 6 7 8; do played+=("$work/expected/played-$k.f32"); done
-"$check" "$work/capture.raw" "${played[@]}" || fail "the recording is not the expected sound"
+expect_recorded_states 1 2 3 4 5 6 7 8
 
 # Each damaged file is named once, with what was wrong with it.
 expect_error_line() # text

@@ -59,10 +59,7 @@ close_and_expect_clean_exit "$window"
 stop_recording_device
 
 # Which buffers played which state: "state k (...): N buffers", in order from the first buffer.
-played=()
-for k in 1 2 3 4 5 6; do played+=("$work/expected/played-$k.f32"); done
-"$check" "$work/capture.raw" "${played[@]}" >"$work/states.txt" || { cat "$work/states.txt"; fail "the recording is not the expected sound"; }
-cat "$work/states.txt"
+expect_recorded_states 1 2 3 4 5 6
 
 # The score: each move at the start of the first buffer that played its state.
 controls=(blend peak-width file-number band-low blend)
