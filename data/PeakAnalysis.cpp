@@ -1,5 +1,7 @@
 #include "PeakAnalysis.h"
 
+#include "PeakDetector.h"
+
 #include "engine/EngineState.h"
 
 #include <cmath>
@@ -54,55 +56,6 @@ bool normalisedMagnitudes (int file, double* magnitudes)
     return true;
 }
 
-// The detector works in single precision on purpose: the margin and the comparisons are
-// float, which decides borderline cases such as a fall of exactly 0.005.
-void detect (const double* magnitudes, BinList& peaks, BinList& troughs)
-{
-    constexpr float margin = 0.005f;
-    constexpr int firstBinForPeaks = 21; // a peak is never taken before this bin
-
-    bool seekingPeak = true;
-    float runningMax = 0.0f;
-    float runningMin = 999999.0f;
-    int maxBin = 0;
-    int minBin = 0;
-
-    for (int i = 0; i < binCount; ++i)
-    {
-        const float m = (float) magnitudes[i];
-
-        if (m > runningMax)
-        {
-            runningMax = m;
-            maxBin = i;
-        }
-
-        if (m < runningMin)
-        {
-            runningMin = m;
-            minBin = i;
-        }
-
-        if (seekingPeak)
-        {
-            if (m < runningMax - margin && i >= firstBinForPeaks)
-            {
-                peaks.append (maxBin);
-                runningMin = m;
-                minBin = i;
-                seekingPeak = false;
-            }
-        }
-        else if (m > runningMin + margin)
-        {
-            troughs.append (minBin);
-            runningMax = m;
-            maxBin = i;
-            seekingPeak = true;
-        }
-    }
-}
-
 // Peak p spans from the trough after it to the next one; the last peaks, which have no next
 // trough, reach from the trough before them to the end of the spectrum. Peak 0 has no trough
 // before it, so there the spectrum's start (bin 0) stands in.
@@ -145,7 +98,9 @@ void analysePeaks()
         BinList troughs { troughBins[f] };
 
         if (normalisedMagnitudes (f, magnitudes))
-            detect (magnitudes, peaks, troughs);
+            detectPeaks (
+                magnitudes, [&peaks] (int bin) { peaks.append (bin); },
+                [&troughs] (int bin) { troughs.append (bin); });
 
         storeWidths (f, peaks.stored, troughs.stored);
         print (f, peaks.stored, troughs.stored);

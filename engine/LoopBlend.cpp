@@ -26,23 +26,26 @@ float validPosition (float position)
 }
 } // namespace
 
-void blendLoops (int32_t configuration, float position)
+BlendedFiles blendedFiles (int32_t configuration, float position)
 {
     configuration = validConfiguration (configuration);
     position = validPosition (position);
 
     const float base = (float) (settingsPerConfiguration * configuration - settingsPerConfiguration);
-    const int low = (int) (floorf (position) + base);
-    const int high = (int) (ceilf (position) + base);
-
     float t = position;
 
     if (t > 1.0f)
         t = t - 1.0f;
 
-    const double fraction = t;
-    const double* lower = loops[low];
-    const double* upper = loops[high];
+    return { (int) (floorf (position) + base), (int) (ceilf (position) + base), (double) t };
+}
+
+void blendLoops (int32_t configuration, float position)
+{
+    const auto files = blendedFiles (configuration, position);
+    const double fraction = files.fraction;
+    const double* lower = loops[files.lower];
+    const double* upper = loops[files.upper];
 
     for (int i = 0; i < loopLength; ++i)
     {
