@@ -39,18 +39,15 @@ end_scratch_folder()
 }
 
 # A count of underruns at the title's end is left out of what is matched: a loaded machine may bring
-# them to any test that plays, and the one test of them reads them itself.
+# them to any test that plays, and the one test of them reads the title itself. So a regex that
+# ends the title with $ lets " - N underruns" stand before its end.
 wait_for_window() # title regex [tries of a tenth of a second] -> prints the window id
 {
-    local id name found
+    local pattern=$1 id
+    [[ $pattern == *'$' ]] && pattern="${pattern%\$}( - [0-9]+ underruns?)?\$"
     for _ in $(seq "${2:-200}"); do
-        found=""
-        for id in $(xdotool search --onlyvisible --name . 2>/dev/null || true); do
-            name=$(xdotool getwindowname "$id" 2>/dev/null) || continue
-            name=$(sed -E 's/ - [0-9]+ underruns?$//' <<<"$name")
-            [[ $name =~ $1 ]] && found=$id
-        done
-        [ -n "$found" ] && { echo "$found"; return 0; }
+        id=$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null | tail -1 || true)
+        [ -n "$id" ] && { echo "$id"; return 0; }
         sleep 0.1
     done
     return 1

@@ -73,6 +73,8 @@ echo "a connection taken away stays away"
 "$jack_client" late 1 || fail "the late client did not run"
 wait_for_title '^Velmora - [0-9]+ underruns?$'
 echo "late cycles: $(xdotool getwindowname "$window")"
+# What every other test waits for holds with the count there too.
+wait_for_window '^Velmora$' 20 >/dev/null || fail "wait_for_window does not leave the count of underruns out"
 click_stop
 wait_for_title '^Velmora$'
 
