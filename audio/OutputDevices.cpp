@@ -18,8 +18,6 @@ std::string soundSystemOf (const PaHostApiInfo& api)
     {
     case paALSA:
         return "ALSA";
-    case paJACK:
-        return "JACK";
     case paOSS:
         return "OSS";
     default:

@@ -71,6 +71,12 @@ MidiControls::~MidiControls()
 
 void MidiControls::timerCallback()
 {
+    // A server that stopped while nothing played leaves a dead client behind until someone looks:
+    // closed here, so that the next look joins the server when it is back. While JACK plays, the
+    // look at the sound (panel/PlaybackWatch) takes it, and says why the sound stopped.
+    if (! jackClient.isPlaying())
+        jackClient.takeShutdown();
+
     if (! jackClient.isOpen() && jackClient.join())
         connectChosenSources();
 }

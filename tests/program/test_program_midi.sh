@@ -190,6 +190,16 @@ for _ in $(seq 100); do grep -qx 'Velmora:midi_in' <<<"$(jack_lsp 2>/dev/null)" 
 send b1107f
 expect_value 'omega baryon config' 2
 
+echo "-- the JACK server stops and comes back: MIDI comes in again"
+stop_jack_server
+start_jack_server 48000
+for _ in $(seq 100); do grep -qx 'Velmora:midi_in' <<<"$(jack_lsp 2>/dev/null)" && break; sleep 0.1; done
+grep -qx 'Velmora:midi_in' <<<"$(jack_lsp 2>/dev/null)" || fail "Velmora did not join the server again"
+send b11000
+expect_value 'omega baryon config' 0
+send b1107f
+expect_value 'omega baryon config' 2
+
 echo "-- every binding, forgotten from the audio settings"
 xdotool windowfocus --sync "$window" key ctrl+comma
 a11y wait "push button" "Forget all MIDI controls"
