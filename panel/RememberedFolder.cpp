@@ -12,7 +12,7 @@ const juce::String connectJackKey = "connectJackPorts";
 const juce::String midiBindingsKey = "midiBindings";
 const juce::String midiSourcesKey = "midiSources";
 
-void remember (const juce::String& key, const juce::String& value)
+void remember (const juce::String& key, const juce::var& value)
 {
     auto settings = openSettings();
 
@@ -42,13 +42,7 @@ juce::File rememberedDataFolder()
 
 void rememberDataFolder (const juce::File& folder)
 {
-    auto settings = openSettings();
-
-    if (settings == nullptr)
-        return;
-
-    settings->setValue (lastDataFolderKey, folder.getFullPathName());
-    settings->saveIfNeeded();
+    remember (lastDataFolderKey, folder.getFullPathName());
 }
 
 std::string rememberedOutputDevice()
@@ -59,13 +53,7 @@ std::string rememberedOutputDevice()
 
 void rememberOutputDevice (const std::string& line)
 {
-    auto settings = openSettings();
-
-    if (settings == nullptr)
-        return;
-
-    settings->setValue (outputDeviceKey, juce::String::fromUTF8 (line.c_str()));
-    settings->saveIfNeeded();
+    remember (outputDeviceKey, juce::String::fromUTF8 (line.c_str()));
 }
 
 bool rememberedJackConnection()
@@ -110,12 +98,6 @@ void rememberMidiSources (const std::vector<std::string>& sources)
 
 void rememberJackConnection (bool connect)
 {
-    auto settings = openSettings();
-
-    if (settings == nullptr)
-        return;
-
-    settings->setValue (connectJackKey, connect);
-    settings->saveIfNeeded();
+    remember (connectJackKey, connect);
 }
 } // namespace velmora
