@@ -52,7 +52,7 @@ std::vector<DataPeak> peaksOfCurve (const double* magnitudes, int low, int high)
     return found;
 }
 
-std::vector<DataPeak> dataPeaks (int32_t configuration, float position, int low, int high)
+std::vector<double> blendedMagnitudes (int32_t configuration, float position)
 {
     const auto files = blendedFiles (configuration, position);
     std::vector<double> mixed (binCount);
@@ -70,6 +70,11 @@ std::vector<DataPeak> dataPeaks (int32_t configuration, float position, int low,
             magnitude (files.lower) * (1.0 - files.fraction) + magnitude (files.upper) * files.fraction;
     }
 
-    return peaksOfCurve (mixed.data(), low, high);
+    return mixed;
+}
+
+std::vector<DataPeak> dataPeaks (int32_t configuration, float position, int low, int high)
+{
+    return peaksOfCurve (blendedMagnitudes (configuration, position).data(), low, high);
 }
 } // namespace velmora

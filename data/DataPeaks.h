@@ -23,6 +23,10 @@ struct DataPeak
 // after it to the band's end. A silent curve has none.
 std::vector<DataPeak> peaksOfCurve (const double* magnitudes, int low, int high);
 
+// The magnitude curve of what sounds at a configuration (1..5) and blend position (0..2): the two
+// blended files' magnitudes mixed in the blend's proportion; binCount values.
+std::vector<double> blendedMagnitudes (int32_t configuration, float position);
+
 // The peaks of what sounds at a configuration (1..5) and blend position (0..2) within the band.
 std::vector<DataPeak> dataPeaks (int32_t configuration, float position, int low, int high);
 } // namespace velmora

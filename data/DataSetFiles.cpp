@@ -1,6 +1,7 @@
 #include "DataSetFiles.h"
 
 #include <cstdio>
+#include <vector>
 
 namespace velmora
 {
@@ -76,5 +77,27 @@ std::string summariseDataSetProblems (const ReadResult results[fileCount], const
     const auto which = (failed == fileCount ? std::string ("any") : std::to_string (failed)) + " of the";
     return "could not load " + which + " " + std::to_string (fileCount) + " data files (" + first + ", and " +
            std::to_string (failed - 1) + " more); their spectra are unchanged";
+}
+
+std::string describeDataSetLoad (const ReadResult results[fileCount], const LineTally tallies[fileCount])
+{
+    std::vector<std::string> failed;
+
+    for (int i = 0; i < fileCount; ++i)
+        if (results[i] != ReadResult::read || tallies[i].binsStored == 0)
+            failed.push_back (dataFileSuffixes[i] + 1);
+
+    auto said = std::to_string (fileCount - (int) failed.size()) + " of " + std::to_string (fileCount) +
+                " files gave spectra";
+
+    if (failed.empty() || failed.size() == (size_t) fileCount)
+        return said;
+
+    said += "; ";
+
+    for (size_t i = 0; i < failed.size(); ++i)
+        said += (i == 0 ? "" : i + 1 == failed.size() ? " and " : ", ") + failed[i];
+
+    return said + " did not";
 }
 } // namespace velmora

@@ -30,4 +30,8 @@ void reportDataSetProblems (const std::string& folder, const ReadResult results[
 // more); their spectra are unchanged". Empty when every file gave something.
 std::string summariseDataSetProblems (const ReadResult results[fileCount],
                                       const LineTally tallies[fileCount]);
+
+// What a load came to, said once to a screen reader: how many files gave spectra, and each that
+// did not by name, e.g. "13 of 15 files gave spectra; conf2_med.dat and conf5_max.dat did not".
+std::string describeDataSetLoad (const ReadResult results[fileCount], const LineTally tallies[fileCount]);
 } // namespace velmora

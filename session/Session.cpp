@@ -57,7 +57,7 @@ void listenToSteps (std::function<void (const Step&)> listener)
     stepListener = std::move (listener);
 }
 
-int readAndAnalyse (const std::string& folder, std::string* problems)
+int readAndAnalyse (const std::string& folder, std::string* problems, std::string* outcome)
 {
     origin.read = true;
     origin.beforeRead = currentRandomState();
@@ -71,6 +71,9 @@ int readAndAnalyse (const std::string& folder, std::string* problems)
 
     if (problems != nullptr)
         *problems = summariseDataSetProblems (results, tallies);
+
+    if (outcome != nullptr)
+        *outcome = describeDataSetLoad (results, tallies);
 
     analysePeaks();
     blend (1.0, 0.0); // still the previous loops: the controls' resets bring in the new ones

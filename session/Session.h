@@ -20,8 +20,10 @@ namespace velmora::session
 // on standard error), their peaks are analysed (the analysis lines go to standard output), and
 // configuration 1 at position 0 is blended from the loops as they stand, which are still those of
 // the previous data set. Returns how many of the fifteen files were read. Where `problems` is
-// given, it is set to a one-line summary of the files that gave nothing, or emptied.
-int readAndAnalyse (const std::string& folder, std::string* problems = nullptr);
+// given, it is set to a one-line summary of the files that gave nothing, or emptied; where
+// `outcome` is, to how many files gave spectra and which did not, in words for a screen reader.
+int readAndAnalyse (const std::string& folder, std::string* problems = nullptr,
+                    std::string* outcome = nullptr);
 
 // The load's engine step after the band and peak-width controls are reset: every loop is rebuilt
 // from the new data (resynthesise), and where the random sequence stood before it is kept for a

@@ -559,7 +559,7 @@ TEST (DataSet, ProblemsAreReportedOnStandardErrorOncePerFile)
     EXPECT_EQ (err, expected);
 }
 
-TEST (DataSet, TheWindowsOneLineSaysHowManyFilesGaveNothingAndNamesTheFirst)
+TEST (DataSet, TheWindowsLineAndTheScreenReadersSayWhichFilesGaveNothing)
 {
     struct Case
     {
@@ -567,29 +567,34 @@ TEST (DataSet, TheWindowsOneLineSaysHowManyFilesGaveNothingAndNamesTheFirst)
         std::vector<std::pair<int, ReadResult>> unread; // file index, what became of it
         std::vector<int> empty;                         // read, but no bin took a value
         std::string expected;
+        std::string spoken; // what a screen reader is told once the load is done
     };
 
     const auto missing = ReadResult::missing;
     const std::vector<Case> cases {
-        { "every file gave something", {}, {}, "" },
+        { "every file gave something", {}, {}, "", "15 of 15 files gave spectra" },
         { "one missing",
           { { 7, missing } },
           {},
-          "could not load conf3_med.dat: missing; its spectrum is unchanged" },
+          "could not load conf3_med.dat: missing; its spectrum is unchanged",
+          "14 of 15 files gave spectra; conf3_med.dat did not" },
         { "one without values",
           {},
           { 0 },
-          "could not load conf1_min.dat: no values; its spectrum is unchanged" },
+          "could not load conf1_min.dat: no values; its spectrum is unchanged",
+          "14 of 15 files gave spectra; conf1_min.dat did not" },
         { "several",
           { { 4, ReadResult::notAFile }, { 9, ReadResult::unreadable } },
           { 2 },
           "could not load 3 of the 15 data files (conf1_max.dat: no values, and 2 more); their spectra are "
-          "unchanged" },
+          "unchanged",
+          "12 of 15 files gave spectra; conf1_max.dat, conf2_med.dat and conf4_min.dat did not" },
         { "all",
           {},
           {},
           "could not load any of the 15 data files (conf1_min.dat: missing, and 14 more); their "
-          "spectra are unchanged" },
+          "spectra are unchanged",
+          "0 of 15 files gave spectra" },
     };
 
     for (const auto& c : cases)
@@ -615,6 +620,7 @@ TEST (DataSet, TheWindowsOneLineSaysHowManyFilesGaveNothingAndNamesTheFirst)
             tallies[index].binsStored = 0;
 
         EXPECT_EQ (summariseDataSetProblems (results, tallies), c.expected);
+        EXPECT_EQ (describeDataSetLoad (results, tallies), c.spoken);
     }
 }
 
