@@ -1,5 +1,6 @@
 #include "MyOpenGLCanvas.h"
 
+#include "picture/SpectrumCursor.h"
 #include "picture/SpectrumPicture.h"
 
 #include <cstring>
@@ -16,6 +17,10 @@ MyOpenGLCanvas::MyOpenGLCanvas()
     // cheap and off the message thread's lock.
     openGLContext.setComponentPaintingEnabled (false);
     openGLContext.attachTo (*this);
+
+    // Tab reaches the view; a click on it (for its menu) leaves the focus and the picture alone.
+    setWantsKeyboardFocus (true);
+    setMouseClickGrabsKeyboardFocus (false);
 }
 
 MyOpenGLCanvas::~MyOpenGLCanvas()
@@ -45,16 +50,49 @@ void MyOpenGLCanvas::setSpectrum (const double* spectrum)
     openGLContext.triggerRepaint();
 }
 
+void MyOpenGLCanvas::showCursor (int bin)
+{
+    if (bin == cursorShown)
+        return;
+
+    cursorShown = bin;
+
+    {
+        const std::lock_guard<std::mutex> lock (handOverLock);
+        handOverCursor = bin;
+        handOverWidth = getWidth();
+        handOverHeight = getHeight();
+    }
+
+    openGLContext.triggerRepaint();
+}
+
+void MyOpenGLCanvas::focusGained (FocusChangeType)
+{
+    if (onFocusChange != nullptr)
+        onFocusChange (true);
+}
+
+void MyOpenGLCanvas::focusLost (FocusChangeType)
+{
+    if (onFocusChange != nullptr)
+        onFocusChange (false);
+}
+
 void MyOpenGLCanvas::newOpenGLContextCreated() {}
 
 void MyOpenGLCanvas::renderOpenGL()
 {
     int pictureNumber = 0;
+    int cursor = -1, width = 0, height = 0;
 
     {
         const std::lock_guard<std::mutex> lock (handOverLock);
         std::memcpy (renderValues, handOver, sizeof (renderValues));
         pictureNumber = handOverPicture;
+        cursor = handOverCursor;
+        width = handOverWidth;
+        height = handOverHeight;
     }
 
     glClearColor (0.0f, 0.0f, 0.0f, 1.0f);
@@ -76,6 +114,10 @@ void MyOpenGLCanvas::renderOpenGL()
     }
 
     glEnd();
+
+    if (cursor >= 0 && width > 0 && height > 0)
+        drawCursor (cursor, width, height);
+
     glFlush();
     ++framesDrawn;
     newestPictureDrawn.store (pictureNumber);
@@ -83,6 +125,50 @@ void MyOpenGLCanvas::renderOpenGL()
 }
 
 void MyOpenGLCanvas::openGLContextClosing() {}
+// In the picture's fractions, as the line above; a colour apart from the picture's white.
+void MyOpenGLCanvas::drawCursor (int bin, int width, int height)
+{
+    const auto cursor = picture::cursorPicture (bin, width, height);
+    glColor3f (1.0f, 0.75f, 0.0f);
+    glBegin (GL_LINES);
+
+    auto vertex = [] (picture::Place place)
+    { glVertex3f ((float) (2.0 * place.x), (float) (2.0 * place.y - 1.0), 0.0f); };
+
+    vertex (cursor.line.from);
+    vertex (cursor.line.to);
+
+    for (const auto& stroke : cursor.label)
+    {
+        vertex (stroke.from);
+        vertex (stroke.to);
+    }
+
+    glEnd();
+}
+
+namespace
+{
+// The view's handler, whose description is asked for anew each time it is read.
+class ViewHandler : public juce::AccessibilityHandler
+{
+public:
+    ViewHandler (MyOpenGLCanvas& viewToDescribe, juce::AccessibilityActions actions)
+        : juce::AccessibilityHandler (viewToDescribe, juce::AccessibilityRole::image, std::move (actions)),
+          view (viewToDescribe)
+    {
+    }
+
+    juce::String getDescription() const override
+    {
+        return view.describeNow != nullptr ? view.describeNow() : view.getDescription();
+    }
+
+private:
+    MyOpenGLCanvas& view;
+};
+} // namespace
+
 std::unique_ptr<juce::AccessibilityHandler> MyOpenGLCanvas::createAccessibilityHandler()
 {
     juce::AccessibilityActions actions;
@@ -92,7 +178,6 @@ std::unique_ptr<juce::AccessibilityHandler> MyOpenGLCanvas::createAccessibilityH
                            if (showMenu != nullptr)
                                showMenu();
                        });
-    return std::make_unique<juce::AccessibilityHandler> (*this, juce::AccessibilityRole::image,
-                                                         std::move (actions));
+    return std::make_unique<ViewHandler> (*this, std::move (actions));
 }
 } // namespace velmora
