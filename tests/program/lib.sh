@@ -68,7 +68,8 @@ start_velmora() # [arguments]
 {
     "$velmora" "$@" >"$work/out.txt" 2>"$work/err.txt" &
     pid=$!
-    window=$(wait_for_window '^Velmora$') || { cat "$work/err.txt"; fail "no Velmora window"; }
+    # The title may already say something after the name (a remembered device that is gone).
+    window=$(wait_for_window '^Velmora( - .*)?$') || { cat "$work/err.txt"; fail "no Velmora window"; }
     locate_panel "$window"
 }
 

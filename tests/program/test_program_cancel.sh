@@ -20,6 +20,17 @@ status_shot() # file: the status line's pixels, as text
     import -window root -crop "$(screen_crop status)" +repage -depth 8 txt:- >"$1"
 }
 
+# Waits until the status line looks as it did in the first file; the last shot goes to the second.
+status_back_to() # file shot-file
+{
+    for _ in $(seq 100); do
+        status_shot "$2"
+        cmp -s "$1" "$2" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
 # The status line as the user sees it before any load (the first paint may still be coming).
 for _ in $(seq 50); do
     status_shot "$work/start.txt"
@@ -44,12 +55,8 @@ for _ in $(seq 50); do
     sleep 0.1
 done
 xdotool search --onlyvisible --name '^choose data folder\.\.\.$' >/dev/null 2>&1 && fail "Escape did not close the browser"
-for _ in $(seq 50); do
-    status_shot "$work/cancelled.txt"
-    cmp -s "$work/start.txt" "$work/cancelled.txt" && break
-    sleep 0.1
-done
-cmp -s "$work/start.txt" "$work/cancelled.txt" || fail "the status line is not back to its first text after Cancel"
+status_back_to "$work/start.txt" "$work/cancelled.txt" ||
+    fail "the status line is not back to its first text after Cancel"
 grep -q "^file " "$work/out.txt" && fail "a cancelled browser still loaded something"
 kill -0 "$pid" 2>/dev/null || fail "the program ended after Cancel"
 echo "cancel: status line restored"
@@ -79,6 +86,11 @@ export VELMORA_FILE_BROWSER=sideways
 start_velmora
 export VELMORA_FILE_BROWSER=builtin
 for round in 1 2; do
+    for _ in $(seq 50); do
+        status_shot "$work/before-$round.txt"
+        grep -qi '#F0FFFF' "$work/before-$round.txt" && break # the status text is drawn
+        sleep 0.1
+    done
     click_load
     browser=$(wait_for_window '^choose data folder\.\.\.$') || fail "Load opened no browser ($round)"
     owner=$(xdotool getwindowpid "$browser" 2>/dev/null || true)
@@ -90,6 +102,9 @@ for round in 1 2; do
         kill "$owner"
     fi
     wait_for_window_gone "$browser" || fail "the browser did not close ($round)"
+    # The window takes clicks again once Load has returned, which the status line shows; a click
+    # before that is dropped, as any click behind the browser is.
+    status_back_to "$work/before-$round.txt" "$work/after-$round.txt" || fail "the status line did not come back ($round)"
 done
 [ "$(grep -c VELMORA_FILE_BROWSER "$work/err.txt")" -eq 1 ] &&
     grep -q '^Velmora: VELMORA_FILE_BROWSER is "sideways", neither builtin nor desktop; taken as desktop$' "$work/err.txt" ||
