@@ -20,6 +20,8 @@ public:
     void closeButtonPressed() override;
 
 private:
+    void focusGained (FocusChangeType) override;
+
     CMBComponent* panel = nullptr;
     HoverTooltips tooltips { *this };
 

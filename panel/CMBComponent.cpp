@@ -6,6 +6,7 @@
 #include "DialogFocus.h"
 #include "FileBrowserChoice.h"
 #include "FocusMark.h"
+#include "FolderBrowserSpeech.h"
 #include "MidiControls.h"
 #include "RightClickMenu.h"
 #include "AudioSettings.h"
@@ -15,6 +16,7 @@
 #include "XdndDropText.h"
 #include "audio/AudioOutput.h"
 #include "engine/EngineState.h"
+#include "explore/SpectrumReader.h"
 #include "osc/OscServer.h"
 #include "session/Controls.h"
 #include "session/Session.h"
@@ -130,6 +132,7 @@ CMBComponent::CMBComponent()
 
     focusMark = std::make_unique<FocusMark> (*this, keyboardControls);
     dialogFocus = std::make_unique<DialogFocus>();
+    folderBrowserSpeech = std::make_unique<FolderBrowserSpeech>();
     commands = std::make_unique<PanelCommands> (*this, keyboardControls, *focusMark);
     exportAndRecord =
         std::make_unique<ExportAndRecord> (*this, *spectrumCanvas, commands->getCommandManager(), title);
@@ -141,6 +144,44 @@ CMBComponent::CMBComponent()
                                       fileNumberSlider->getValue(), bandSlider->getMinValue(),
                                       bandSlider->getMaxValue(),    peakWidthSlider->getValue() };
     };
+
+    // The view read by keyboard and speech.
+    reader = std::make_unique<explore::SpectrumReader> (
+        *spectrumCanvas, *this,
+        explore::SpectrumReader::Window {
+            [this]
+            {
+                return explore::DataInForce { (int32_t) fileNumberSlider->getValue(),
+                                              (float) blendSlider->getValue(), bandLow, bandHigh };
+            },
+            [this]
+            {
+                explore::WindowState state {};
+                state.folder = loadedFolderName;
+                state.configuration = (int32_t) fileNumberSlider->getValue();
+                state.blend = blendSlider->getValue();
+                state.low = bandLow;
+                state.high = bandHigh;
+                state.peakWidth = peakWidthSlider->getValue();
+                state.master = masterSlider->getValue();
+                state.playing = isPlaying();
+                return state;
+            },
+            [this]
+            {
+                return std::pair<int, int> { juce::roundToInt (bandSlider->getMinValue()),
+                                             juce::roundToInt (bandSlider->getMaxValue()) };
+            },
+            [this] (int low, int high)
+            {
+                // Both thumbs in one move, as a hand would drag them: one change, heard once.
+                juce::Slider::ScopedDragNotification drag (*bandSlider);
+                const auto snappedLow = bandSlider->snapValue (low, juce::Slider::notDragging);
+                const auto snappedHigh = bandSlider->snapValue (high, juce::Slider::notDragging);
+                bandSlider->setMinAndMaxValues (juce::jmin (snappedLow, snappedHigh),
+                                                juce::jmax (snappedLow, snappedHigh),
+                                                juce::sendNotificationAsync);
+            } });
 
     remoteFileNumberSlider = fileNumberSlider.get();
     remoteBlendSlider = blendSlider.get();
@@ -178,8 +219,10 @@ CMBComponent::~CMBComponent()
 
     exportAndRecord.reset(); // a running recording is completed under its name
     commands.reset();
+    reader.reset();
     focusMark.reset();
     dialogFocus.reset();
+    folderBrowserSpeech.reset();
     bandLowerThumb.reset(); // they listen to the band slider
     bandUpperThumb.reset();
 
@@ -403,19 +446,41 @@ void CMBComponent::loadFolder (const std::string& folder)
     if (! folder.empty() && juce::CharPointer_UTF8::isValidString (folder.c_str(), (int) folder.size()))
         rememberDataFolder (juce::File (juce::String::fromUTF8 (folder.c_str(), (int) folder.size())));
 
-    // A video's caption names the data set by its folder's name.
-    if (! folder.empty())
-        loadedFolderName = juce::File (juce::String::fromUTF8 (folder.c_str(), (int) folder.size()))
-                               .getFileName()
-                               .toStdString();
-
     loadDataSet (*this, folder);
+}
+
+void CMBComponent::dataSetLoaded (const std::string& folder, const std::string& outcome)
+{
+    // A video's caption and the summary name the data set by its folder's name.
+    loadedFolderName =
+        juce::File (juce::String::fromUTF8 (folder.c_str(), (int) folder.size())).getFileName().toStdString();
+
+    // With the status line's words: two announcements in a row would leave a screen reader one.
+    juce::AccessibilityHandler::postAnnouncement (statusLabel->getText() + "; " +
+                                                      juce::String::fromUTF8 (outcome.c_str()),
+                                                  juce::AccessibilityHandler::AnnouncementPriority::medium);
+    reader->dataMoved();
+}
+
+void CMBComponent::saySummary()
+{
+    reader->saySummary();
+}
+
+void CMBComponent::giveFocusBack()
+{
+    if (auto* last = focusMark->lastFocusedControl(); last != nullptr && last->isShowing())
+        last->grabKeyboardFocus();
+    else
+        (loadedFolderName.empty() ? loadButton : playButton)->grabKeyboardFocus();
 }
 
 std::vector<juce::Component*> CMBComponent::controlsInVisualOrder() const
 {
-    return { masterSlider.get(),     peakWidthSlider.get(), bandSlider.get(), blendSlider.get(),
-             fileNumberSlider.get(), loadButton.get(),      playButton.get(), stopButton.get() };
+    // The view after the file number: it reads what the controls above it choose.
+    return { masterSlider.get(), peakWidthSlider.get(),  bandSlider.get(),
+             blendSlider.get(),  fileNumberSlider.get(), spectrumCanvas.get(),
+             loadButton.get(),   playButton.get(),       stopButton.get() };
 }
 
 juce::ApplicationCommandManager& CMBComponent::getCommandManager() noexcept
@@ -437,6 +502,10 @@ void CMBComponent::sliderValueChanged (juce::Slider* slider)
         session::movePeakWidth (peakWidthSlider->getValue(), fileNumber, blendPosition);
     else if (slider == blendSlider.get() || slider == fileNumberSlider.get())
         session::moveSelection (fileNumber, blendPosition);
+
+    // What sounds may have changed under the focused view; the master changes only the loudness.
+    if (slider != masterSlider.get())
+        reader->dataMoved();
 }
 
 // The right-click menu of a control made with WithRightClickMenu: on the band, for the thumb

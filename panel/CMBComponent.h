@@ -19,6 +19,11 @@ namespace velmora
 {
 class DialogFocus;
 class FocusMark;
+class FolderBrowserSpeech;
+namespace explore
+{
+class SpectrumReader;
+}
 class MidiControls;
 class PanelCommands;
 
@@ -48,6 +53,17 @@ public:
 
     // "Audio settings..." (Ctrl+, and the view's menu): the device Play sends the sound to.
     void showAudioSettings();
+
+    // The window's state, spoken and shown (Ctrl+I, and "i" on the view).
+    void saySummary();
+
+    // Gives the keyboard focus back to the control that had it last; before any had it, to Load
+    // while nothing is loaded, else to Play.
+    void giveFocusBack();
+
+    // The end of a load of the folder (its path's bytes): its name is kept for the summary and a
+    // video's caption, and a screen reader hears what the load came to.
+    void dataSetLoaded (const std::string& folder, const std::string& outcome);
 
     // A folder, or any file in one: that folder is loaded as the browser loads the one it gives.
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
@@ -112,11 +128,13 @@ public:
 
 private:
     std::unique_ptr<MyOpenGLCanvas> spectrumCanvas;
+    std::unique_ptr<explore::SpectrumReader> reader;
     std::unique_ptr<BandThumb> bandLowerThumb;
     std::unique_ptr<BandThumb> bandUpperThumb;
     SliderKeys sliderKeys;
     std::unique_ptr<FocusMark> focusMark;
     std::unique_ptr<DialogFocus> dialogFocus;
+    std::unique_ptr<FolderBrowserSpeech> folderBrowserSpeech;
     std::unique_ptr<PanelCommands> commands;
     WindowTitle title { *this };
     PlaybackWatch playbackWatch { title, [this] { showPlaybackProblem(); } };

@@ -56,11 +56,15 @@ const ControlDescription bandLower { "bpf lower thumb", "The lowest bin that sou
 const ControlDescription bandUpper { "bpf upper thumb", "The highest bin that sounds (bin = Hz).",
                                      "On bpf, the arrow keys or Page Up and Page Down." };
 
-const ControlDescription spectrumView { "spectrum view",
-                                        "The first second of the playing loop as a spectrum: bins 0 "
-                                        "to 2998, 0 Hz on the left and 3000 Hz on the right, scaled so "
-                                        "that the largest value touches the top.",
-                                        "" };
+const ControlDescription spectrumView {
+    "spectrum view",
+    "The first second of the playing loop as a spectrum: bins 0 to 2998, 0 Hz on the left and 3000 Hz "
+    "on the right, scaled so that the largest value touches the top. With the focus it reads the data "
+    "that sounds with a cursor.",
+    "Left and Right move the cursor a bin (Shift: ten), Home and End to the band's ends, Ctrl+Left and "
+    "Ctrl+Right (Page Down, Page Up) from peak to peak; Return hears the peak alone and puts the band "
+    "back; i says the state."
+};
 } // namespace controls
 
 void describe (juce::Component& control, const ControlDescription& description)

@@ -26,8 +26,8 @@ void loadDataSet (CMBComponent& panel, const std::string& folder)
         dataFiles[f] =
             juce::File (juce::String::fromUTF8 (folder.c_str(), (int) folder.size()) + dataFileSuffixes[f]);
 
-    std::string problems;
-    session::readAndAnalyse (folder, &problems);
+    std::string problems, outcome;
+    session::readAndAnalyse (folder, &problems, &outcome);
 
     // Notifications from here on are asynchronous and come only for values that really change.
     panel.masterSlider->setValue (0.5, juce::sendNotificationAsync);
@@ -44,5 +44,6 @@ void loadDataSet (CMBComponent& panel, const std::string& folder)
     panel.windowTitle().showProblem (juce::String::fromUTF8 (problems.c_str(), (int) problems.size()));
     panel.blendSlider->setValue (0.0, juce::sendNotificationAsync);
     panel.fileNumberSlider->setValue (1.0, juce::sendNotificationAsync);
+    panel.dataSetLoaded (folder, outcome);
 }
 } // namespace velmora

@@ -45,6 +45,9 @@ juce::Component* FocusMark::findFocusedControl() const
 // (the window losing it, a dialog taking it) is followed here a moment later.
 void FocusMark::globalFocusChanged (juce::Component*)
 {
+    if (auto* control = findFocusedControl())
+        lastFocused = control;
+
     update();
 }
 

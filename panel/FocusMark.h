@@ -23,6 +23,9 @@ public:
     // The control in the list that holds the focus itself or through one of its parts, or null.
     juce::Component* findFocusedControl() const;
 
+    // The control of the list that had the focus last, or null before any had it.
+    juce::Component* lastFocusedControl() const noexcept { return lastFocused; }
+
 private:
     void globalFocusChanged (juce::Component*) override;
     void mouseDown (const juce::MouseEvent&) override;
@@ -33,6 +36,7 @@ private:
     const std::vector<juce::Component*> controls;
     bool shown = false;
     juce::Component* marked = nullptr;
+    juce::Component* lastFocused = nullptr; // the controls live as long as the mark
 
     JUCE_DECLARE_NON_COPYABLE (FocusMark)
 };

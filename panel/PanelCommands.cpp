@@ -35,7 +35,8 @@ void PanelCommands::getAllCommands (juce::Array<juce::CommandID>& commands)
 {
     commands.addArray ({ playOrStopCommand, loadCommand, nextControlCommand, previousControlCommand,
                          exportCommand, recordCommand, audioSettingsCommand, learnMidiCommand,
-                         learnMidiForLowerThumbCommand, cancelMidiLearningCommand, midiMenuCommand });
+                         learnMidiForLowerThumbCommand, cancelMidiLearningCommand, midiMenuCommand,
+                         summaryCommand });
 }
 
 void PanelCommands::getCommandInfo (juce::CommandID commandID, juce::ApplicationCommandInfo& result)
@@ -94,6 +95,13 @@ void PanelCommands::getCommandInfo (juce::CommandID commandID, juce::Application
         result.setInfo ("MIDI menu", "Learn or forget the focused control's MIDI control", "MIDI", 0);
         result.addDefaultKeypress (juce::KeyPress::F10Key, juce::ModifierKeys::shiftModifier);
         break;
+    case summaryCommand:
+        result.setInfo ("Say the state",
+                        "Speaks and shows the data set, the controls' values, the peaks that sound and "
+                        "whether it plays",
+                        "Data", 0);
+        result.addDefaultKeypress ('i', juce::ModifierKeys::commandModifier);
+        break;
     default:
         break;
     }
@@ -141,6 +149,9 @@ bool PanelCommands::perform (const InvocationInfo& info)
     case cancelMidiLearningCommand:
         panel.getMidiControls().cancelLearning();
         commandManager.commandStatusChanged();
+        return true;
+    case summaryCommand:
+        panel.saySummary();
         return true;
     default:
         return false;

@@ -24,10 +24,12 @@ enum PanelCommandId : juce::CommandID
     learnMidiForLowerThumbCommand,
     cancelMidiLearningCommand,
     midiMenuCommand,
+    summaryCommand,
 };
 
 // The panel's commands with their default keys (Space, Ctrl+O, Tab, Shift+Tab, Ctrl+E, Ctrl+R, Ctrl+,; for
-// MIDI, Ctrl+L and Ctrl+Shift+L, Escape while learning, Shift+F10 for a control's menu), and
+// MIDI, Ctrl+L and Ctrl+Shift+L, Escape while learning, Shift+F10 for a control's menu; Ctrl+I for
+// the window's state in words), and
 // the command manager that turns key presses into them. The window listens to the manager's key mappings;
 // commands this target does not know go on to the application (Ctrl+Q, Quit).
 //

@@ -20,7 +20,8 @@ declare -A allowed=(
     [osc]=""
     [midi]=""
     [view]="engine/SpectrumDisplay.h engine/EngineConstants.h picture"
-    [panel]="engine data session render record video audio osc view midi"
+    [explore]="data engine/EngineConstants.h view"
+    [panel]="engine data session render record video audio osc view midi explore"
     [accessibility]=""
     # The process entry sets the sound libraries' environment, and the device chosen on the command
     # line, before any thread starts.

@@ -210,6 +210,7 @@ TEST_F (PanelTest, EveryControlSaysWhatItDoesInATooltipAndToAssistiveTechnology)
         { panel->bandSlider.get(), "bpf", "only bins between the lower and the upper thumb sound" },
         { panel->blendSlider.get(), "omega baryon config", "The blend position, 0 to 2." },
         { panel->fileNumberSlider.get(), "omega vacuum file number", "The configuration, 1 to 5." },
+        { panel->getSpectrumCanvas(), "spectrum view", "reads the data that sounds with a cursor" },
         { panel->loadButton.get(), "Load", "Opens a folder browser" },
         { panel->playButton.get(), "Play", "Starts the sound" },
         { panel->stopButton.get(), "Stop", "Stops the sound at once" },
@@ -232,17 +233,30 @@ TEST_F (PanelTest, EveryControlSaysWhatItDoesInATooltipAndToAssistiveTechnology)
         EXPECT_EQ (control.getExplicitFocusOrder(), (int) i + 1);
         EXPECT_TRUE (control.getWantsKeyboardFocus());
 
-        auto* tooltipClient = dynamic_cast<juce::TooltipClient*> (&control);
-        ASSERT_NE (tooltipClient, nullptr);
-        EXPECT_TRUE (tooltipClient->getTooltip().startsWith (control.getDescription()));
         EXPECT_TRUE (control.getDescription().contains (expected.describes));
+        const bool view = &control == panel->getSpectrumCanvas();
+
+        // The view shows no tooltip: it would stand over the picture.
+        if (! view)
+        {
+            auto* tooltipClient = dynamic_cast<juce::TooltipClient*> (&control);
+            ASSERT_NE (tooltipClient, nullptr);
+            EXPECT_TRUE (tooltipClient->getTooltip().startsWith (control.getDescription()));
+        }
 
         auto* accessibility = control.getAccessibilityHandler();
         ASSERT_NE (accessibility, nullptr);
         EXPECT_FALSE (accessibility->isIgnored());
         EXPECT_EQ (accessibility->getTitle(), juce::String (expected.title));
-        EXPECT_EQ (accessibility->getDescription(), control.getDescription());
         EXPECT_TRUE (accessibility->getHelp().isNotEmpty());
+
+        // The view's description for assistive technology is the window's state, kept current.
+        if (view)
+            EXPECT_TRUE (
+                accessibility->getDescription().startsWith ("No data set loaded: omega vacuum file number 1"))
+                << accessibility->getDescription();
+        else
+            EXPECT_EQ (accessibility->getDescription(), control.getDescription());
     }
 
     // The file number's box and buttons show their slider's tooltip too.

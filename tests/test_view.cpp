@@ -295,3 +295,56 @@ TEST_F (SpectrumViewTest, TheVideosDrawingOfAPictureIsTheViewsOnTheScreen)
         EXPECT_EQ (onlyDrawn, 0);
     }
 }
+
+// The keyboard's cursor: drawn only while the view has the focus, a line in its own colour at the
+// cursor's bin with the frequency beside it; with the focus gone the view is, pixel for pixel,
+// what it was before.
+TEST_F (SpectrumViewTest, TheCursorIsDrawnOnlyWhileTheViewHasTheFocus)
+{
+    std::vector<double> spectrum (transformSize, 0.0);
+    spectrum[700] = 1.0;
+    spectrum[1800] = 0.4;
+    canvas->setSpectrum (spectrum.data());
+    const auto before = viewOnScreen();
+    ASSERT_TRUE (before.isValid());
+
+    canvas->grabKeyboardFocus();
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return canvas->getCursor() >= 0; }, 10000))
+        << "the view did not take the focus";
+    const int bin = canvas->getCursor();
+    const auto focused = viewOnScreen();
+    ASSERT_TRUE (focused.isValid());
+
+    const auto isCursorColour = [] (juce::Colour c)
+    { return c.getFloatRed() > 0.8f && c.getFloatGreen() > 0.5f && c.getFloatBlue() < 0.3f; };
+    const int column = juce::jlimit (0, 499, (int) std::lround (bin / 2999.0 * 500.0));
+    int lineRows = 0, labelPixels = 0;
+
+    for (int y = 0; y < 200; ++y)
+        for (int x = juce::jmax (0, column - 1); x <= juce::jmin (499, column + 1); ++x)
+            if (isCursorColour (focused.getPixelAt (x, y)))
+            {
+                ++lineRows;
+                break;
+            }
+
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 500; ++x)
+            if (std::abs (x - column) > 2 && isCursorColour (focused.getPixelAt (x, y)))
+                ++labelPixels;
+
+    EXPECT_GT (lineRows, 190) << "no line from the bottom to the top at column " << column;
+    EXPECT_GT (labelPixels, 20) << "no frequency written beside the line";
+
+    panel->loadButton->grabKeyboardFocus();
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return canvas->getCursor() < 0; }, 10000));
+    const auto after = viewOnScreen();
+    ASSERT_TRUE (after.isValid());
+    int differing = 0;
+
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 500; ++x)
+            differing += before.getPixelAt (x, y) != after.getPixelAt (x, y) ? 1 : 0;
+
+    EXPECT_EQ (differing, 0) << "the view without the focus is not the picture it was";
+}

@@ -68,15 +68,15 @@ wait_for_output "$work/out.txt" "^file 14 " || { cat "$work/out.txt" "$work/err.
 expect_view_of_move 0
 expect_mark no "${master_bounds[@]}"
 
-# From nothing, Shift+Tab goes to the last control, Stop, then back over Play and Load to the
+# The focus is back on Load, where the window started; Shift+Tab goes back over the view to the
 # file number. A digit opens its box; Space plays while the box is open and types nothing there.
-press shift+Tab shift+Tab shift+Tab shift+Tab 2 space
+press shift+Tab shift+Tab 2 space
 let_play
 press Return # the box takes the 2
 let_play
 
-# On from the file number over Load, Play and Stop, round the end to the master.
-press Tab Tab Tab Tab
+# On from the file number over the view, Load, Play and Stop, round the end to the master.
+press Tab Tab Tab Tab Tab
 expect_mark yes "${master_bounds[@]}"
 press Prior
 let_play

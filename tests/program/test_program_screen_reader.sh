@@ -55,9 +55,10 @@ grep -q '^2|slider|master|.*|.*enabled.*focusable.*showing.*vertical.*visible' "
     fail "master's states are not those of an enabled, showing, vertical slider"
 [ "$(a11y text 'ready, push play ->')" = "ready, push play ->" ] || fail "the status line's text is not readable"
 
-# Events: a Tab moves the focus to master, an arrow key moves it; both are heard.
+# Events: the window starts with the focus on Play (a folder was given); two Tabs move it over Stop
+# to master, an arrow key moves master; each is heard.
 start_listening "$work/events.txt" object:state-changed:focused object:property-change:accessible-value
-xdotool key Tab
+xdotool key Tab Tab
 wait_for_output "$work/events.txt" '^object:state-changed:focused|slider|master|1' || { cat "$work/events.txt"; fail "no focus event for master"; }
 xdotool key Up
 wait_for_output "$work/events.txt" '^object:property-change:accessible-value|slider|master|' || { cat "$work/events.txt"; fail "no value event for master"; }

@@ -21,6 +21,7 @@ start_orca
 
 start_velmora
 hear '^Velmora frame\.$'
+hear '^Load push button\.$'
 
 # The folder browser, by keyboard: the load's status, the dialog, its controls, the typed folder.
 press ctrl+o
@@ -37,7 +38,7 @@ hear "^$(basename "$data")\\.\$"
 press Return
 tab_to '^Open push button\.$'
 press Return
-hear '^notification ready, push play ->\.?$' 60
+hear '^notification ready, push play ->; 15 of 15 files gave spectra\.?$' 60
 wait_for_output "$work/out.txt" "^file 14 " || { cat "$work/out.txt" "$work/err.txt"; fail "no analysis lines"; }
 
 # Round the controls, and their values.

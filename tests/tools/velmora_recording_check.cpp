@@ -11,6 +11,12 @@
 // the states; the states must follow the given order, and every state must be heard. No sample may
 // lie outside -1..1 or be a NaN, whatever the states hold.
 //
+// With --share-in, it prints the share of a played loop's energy that lies between two frequencies
+// in hertz (inclusive, one bin of a loop's transform either side), 0 to 1: the loop lasts
+// loopLength / sampleRate seconds, so its transform's bin k is k * sampleRate / loopLength Hz.
+//
+//   velmora_recording_check --share-in <low Hz> <high Hz> <played loop>
+//
 // With --run-of, the piece (interleaved stereo float32, e.g. the program's own recording read back
 // by libsndfile) must be one run of whole buffers of the recording, bit for bit; it prints where.
 #include "engine/EngineConstants.h"
@@ -18,6 +24,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -86,8 +93,50 @@ int checkRunOf (const std::vector<float>& recording, const std::vector<float>& p
     return 1;
 }
 
+// The loop's energy between low and high Hz over all of it, by Parseval.
+int printShareIn (double low, double high, const std::vector<float>& loop)
+{
+    if (loop.size() != (size_t) loopLength)
+    {
+        std::printf ("the loop holds %zu samples, not %d\n", loop.size(), loopLength);
+        return 1;
+    }
+
+    const double n = (double) loop.size();
+    const double binsPerHertz = loopLength / sampleRate;
+    double total = 0.0, inside = 0.0;
+
+    for (const float x : loop)
+        total += (double) x * x;
+
+    const auto first = (long) std::max (1.0, std::floor (low * binsPerHertz) - 1);
+    const auto last = (long) std::min (n / 2 - 1, std::ceil (high * binsPerHertz) + 1);
+    constexpr double twoPi = 6.283185307179586;
+
+    for (long k = first; k <= last; ++k)
+    {
+        double re = 0.0, im = 0.0;
+
+        for (size_t t = 0; t < loop.size(); ++t)
+        {
+            const double angle = twoPi * (double) ((k * (long) t) % loopLength) / n;
+            re += loop[t] * std::cos (angle);
+            im -= loop[t] * std::sin (angle);
+        }
+
+        inside += 2.0 * (re * re + im * im) / n; // the bin and its mirror
+    }
+
+    std::printf ("%.6f\n", total > 0.0 ? inside / total : 0.0);
+    return 0;
+}
+
 int main (int argc, char** argv)
 {
+    if (argc == 5 && std::string (argv[1]) == "--share-in")
+        return printShareIn (std::strtod (argv[2], nullptr), std::strtod (argv[3], nullptr),
+                             readFloats (argv[4]));
+
     if (argc == 4 && std::string (argv[1]) == "--run-of")
         return checkRunOf (readFloats (argv[2]), readFloats (argv[3]));
 

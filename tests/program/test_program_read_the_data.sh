@@ -1,0 +1,117 @@
+#!/usr/bin/env bash
+# The data read by ear and by number, as a blind user reads it: Orca under a private bus, the
+# keyboard alone.
+# - The window starts with the focus on Load, so Return opens the folder browser; a folder's path
+#   typed into its file box is said with what the list holds ("cmb-tt, no folders"), and Open loads
+#   that folder. The load is said: how many files gave spectra.
+# - Tab reaches the spectrum view after the file number; the cursor's peak is spoken, and Ctrl+Right
+#   and Page Up walk the peaks upwards: their frequencies are the analysis's own peaks of the file
+#   that sounds (its lines on standard output), inside the band in force.
+# - Return on a peak closes the band to its troughs: the sound played is that band's (computed
+#   headless), with its energy inside the band; Return again puts the band back, and the sound is
+#   that band's again.
+# - A remote move of the blend while the view has the focus: the cursor's peak is said where it
+#   went, in the new file's peaks.
+# - Ctrl+I says the window's state; "i" on the view shows it too.
+set -euo pipefail
+source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/a11y_lib.sh"
+use_private_session_bus "$@"
+velmora=$1
+replay=$2
+check=$3
+data=$4
+use_scratch_folder
+start_accessibility_bus
+start_recording_device
+start_orca
+
+start_velmora
+hear '^Load push button'
+
+# The folder browser from the focused Load, and the data's folder typed into its file box.
+press Return
+hear '^choose data folder\.\.\.( frame\.)?$'
+tab_to '^file entry'
+xdotool type --delay 5 "$data"
+press Return
+hear "^notification $(basename "$data"), no folders\\.?\$"
+tab_to '^Open push button\.$'
+press Return
+hear "^notification ready, push play ->; 15 of 15 files gave spectra\\.?$" 60
+wait_for_output "$work/out.txt" "^file 14 " || { cat "$work/out.txt" "$work/err.txt"; fail "no analysis lines"; }
+
+# The band in force and the peaks of file 0 (configuration 1 at its first setting) inside it.
+press ctrl+i
+hear "^notification $(basename "$data"): omega vacuum file number 1, omega baryon config 1\\. [0-9]+ peaks sound"
+summary=$(spoken | grep -m1 'bpf ')
+low=$(sed -E 's/.*bpf ([0-9]+) to ([0-9]+) Hz.*/\1/' <<<"$summary")
+high=$(sed -E 's/.*bpf ([0-9]+) to ([0-9]+) Hz.*/\2/' <<<"$summary")
+grep -q 'Stopped\.' <<<"$summary" || fail "the summary does not say that nothing plays: $summary"
+mapfile -t peaks < <(awk -v lo="$low" -v hi="$high" \
+    '/^file 0 peak number/ { b = $7 + 0; if (b >= lo + 0 && b <= hi + 0) print b }' "$work/out.txt")
+[ "${#peaks[@]}" -ge 3 ] || { head -3 "$work/out.txt"; echo "$summary"; fail "the first file has fewer than three peaks in $low..$high"; }
+grep -q "${#peaks[@]} peaks sound, the highest at [0-9]+ Hz" <<<"$summary" ||
+    grep -qE "${#peaks[@]} peaks sound, the highest at [0-9]+ Hz" <<<"$summary" ||
+    fail "the summary's count is not the analysis's ${#peaks[@]}: $summary"
+echo "band $low..$high Hz, peaks ${peaks[*]}"
+
+press space
+let_play
+tab_to '^spectrum view'
+hear "^notification peak 1 of ${#peaks[@]}, ${peaks[0]} Hz, "
+for ((p = 1; p < ${#peaks[@]}; p++)); do
+    if ((p % 2)); then press ctrl+Right; else press Prior; fi
+    hear "^notification peak $((p + 1)) of ${#peaks[@]}, ${peaks[p]} Hz, (the highest|0\\.[0-9][0-9] of the highest)\\.?\$"
+done
+press ctrl+Right
+hear "^notification no peak above ${peaks[-1]} Hz"
+echo "walked ${#peaks[@]} peaks upwards, each at the analysis's bin"
+
+# The second peak alone, then the band back.
+press Home
+hear "^notification $low Hz, "
+press ctrl+Right ctrl+Right
+press Return
+hear "^notification peak 2 alone, [0-9]+ to [0-9]+ Hz" 10
+alone=$(spoken | grep -m1 -oE 'peak 2 alone, [0-9]+ to [0-9]+')
+a=$(awk '{ print $4 }' <<<"$alone")
+b=$(awk '{ print $6 }' <<<"$alone")
+[ "$a" -lt "${peaks[1]}" ] && [ "$b" -gt "${peaks[1]}" ] || fail "the band $a..$b does not hold peak 2 at ${peaks[1]} Hz"
+let_play 16
+press Return
+hear "^notification band back to [0-9]+ to [0-9]+ Hz" 10
+back=$(spoken | grep -m1 -oE 'band back to [0-9]+ to [0-9]+')
+back_low=$(awk '{ print $4 }' <<<"$back")
+back_high=$(awk '{ print $6 }' <<<"$back")
+let_play 16
+
+# A remote move of the blend to the first file's next setting while the view has the focus: the
+# cursor keeps to its peak, the nearest of the new file's, said once the move is heard.
+mapfile -t next_peaks < <(awk -v lo="$back_low" -v hi="$back_high" \
+    '/^file 1 peak number/ { b = $7 + 0; if (b >= lo + 0 && b <= hi + 0) print b }' "$work/out.txt")
+nearest=$(printf '%s\n' "${next_peaks[@]}" | awk -v c="${peaks[1]}" \
+    '{ d = $1 - c; if (d < 0) d = -d; if (best == "" || d < bestd) { best = NR; bestd = d; bin = $1 } } END { print best, bin }')
+heard_from=$(wc -l <"$work/orca.log")
+send_osc omegaB_DM 1
+hear "^notification peak ${nearest% *} of ${#next_peaks[@]}, ${nearest#* } Hz, " 10
+echo "the blend moved by OSC: the cursor went from ${peaks[1]} Hz to the nearest peak at ${nearest#* } Hz"
+press i
+hear "^notification .*omega baryon config 2\\. .*Playing\\.\$"
+close_and_expect_clean_exit "$window"
+stop_recording_device
+
+mkdir "$work/expected"
+"$replay" "$data" "$work/expected" load band "$a" "$b" band "$back_low" "$back_high" blend 1 >/dev/null || fail "velmora_replay failed"
+expect_recorded_states 0 1 2 3
+# Every move of the band draws the loops' phases afresh, so the band put back sounds as the band did
+# before by its spectrum, not sample for sample: as much of it lies in the peak's band as before.
+share() { "$check" --share-in "$a" "$b" "$work/expected/played-$1.f32"; }
+alone=$(share 1)
+before=$(share 0)
+after=$(share 2)
+awk -v s="$alone" 'BEGIN { exit !(s > 0.99) }' || fail "only $alone of the sound lies in $a..$b Hz"
+awk -v x="$before" -v y="$after" 'BEGIN { d = x - y; exit !(d < 0.03 && d > -0.03) }' ||
+    fail "$before of the sound lay in $a..$b Hz before the peak was heard alone, $after after"
+echo "peak 2 alone: $a..$b Hz holds $alone of the sound; before and after, $before and $after"
+echo "PASS"
