@@ -27,7 +27,6 @@ public:
         text = words;
         setBounds (area);
         setVisible (true);
-        toFront (false);
         repaint();
         startTimer (noteShownFor);
     }
@@ -179,7 +178,7 @@ bool SpectrumReader::keyPressed (const juce::KeyPress& key, juce::Component*)
     {
         return restore(); // otherwise Escape goes on to the window
     }
-    else if (plain && key.getTextCharacter() == 'i')
+    else if (key == juce::KeyPress ('i'))
     {
         saySummary();
         return true;
