@@ -3,7 +3,7 @@
 #   velmora_juce_core  juce_core and juce_events: strings, files, the message loop. Enough for
 #                      the data reader and anything a command line needs.
 #   velmora_juce_gui   the GUI modules on top of it (graphics, gui_basics, opengl and what they
-#                      bring along). Only app/, panel/, view/ and osc/ link it.
+#                      bring along). Which folders may link it: cmake/FolderGraph.cmake.
 add_library(velmora_juce_core STATIC)
 # JUCE's recommended flags (-O3 in Release) are for JUCE alone: the project's own code takes its
 # optimisation from the build type and, in a sanitizer build, from cmake/Sanitizers.cmake.

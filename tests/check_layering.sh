@@ -1,37 +1,25 @@
 #!/usr/bin/env bash
 # The arrows between the folders point one way. Each folder may include only its own headers and
-# those of the folders below it; the libraries' link lines say the same, so a wrong include is a
-# failure here, named, rather than a surprise at the final link.
+# those of the folders it may use, as cmake/FolderGraph.cmake says (the build holds the link lines
+# to the same table), so a wrong include is a failure here, named, rather than a surprise at the
+# final link. The README's map of the arrows is held to the table too.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# folder: the project folders whose headers it may include
-declare -A allowed=(
-    [engine]=""
-    [data]="engine"
-    [session]="data engine"
-    [render]="session data engine"
-    # The recording reads the tap the audio callback fills, which stays in engine/ for that.
-    [record]="render session data engine"
-    [picture]="engine/EngineConstants.h"
-    [video]="picture render session data engine"
-    [cli]="video render session audio engine/EngineConstants.h"
-    [audio]="engine midi"
-    [osc]=""
-    [midi]=""
-    [view]="engine/SpectrumDisplay.h engine/EngineConstants.h picture"
-    [explore]="data engine/EngineConstants.h view"
-    [panel]="engine data session render record video audio osc view midi explore"
-    [accessibility]=""
-    # The process entry sets the sound libraries' environment, and the device chosen on the command
-    # line, before any thread starts.
-    [app]="panel cli accessibility audio/LibraryMessages.h audio/AudioOutput.h"
-)
-# Folders that must build without JUCE's GUI modules (anything a command line needs).
-no_gui="engine data session render record picture video cli audio midi"
+# The arrows, as cmake/FolderGraph.cmake says them to the build: folder -> what it may include.
+graph=cmake/FolderGraph.cmake
+declare -A allowed=()
+while read -r folder uses; do
+    allowed[$folder]=${uses//\"/}
+done < <(sed -n 's/^set(VELMORA_USES_\([a-z]*\) \(.*\))$/\1 \2/p' "$graph")
+folders=$(sed -n 's/^set(VELMORA_FOLDERS \(.*\))$/\1/p' "$graph")
+no_gui=$(sed -n 's/^set(VELMORA_WITHOUT_GUI \(.*\))$/\1/p' "$graph")
+no_juce=$(sed -n 's/^set(VELMORA_WITHOUT_JUCE \(.*\))$/\1/p' "$graph")
+[ -n "$folders" ] && [ "${#allowed[@]}" -gt 0 ] || { echo "FAIL: $graph holds no folder graph"; exit 1; }
 
 failures=0
-for folder in "${!allowed[@]}"; do
+for folder in $folders; do
+    [ -v "allowed[$folder]" ] || { echo "$graph: $folder has no VELMORA_USES_$folder"; failures=$((failures + 1)); }
     while IFS=: read -r file line include; do
         [[ $include =~ \"([^\"]+)\" ]] || continue
         target=${BASH_REMATCH[1]}
@@ -39,7 +27,7 @@ for folder in "${!allowed[@]}"; do
         [ "$target" = "$dir" ] && continue   # a header of the same folder, by its bare name
         [ "$dir" = "$folder" ] && continue
         ok=0
-        for allowance in ${allowed[$folder]}; do
+        for allowance in ${allowed[$folder]:-}; do
             if [ "$allowance" = "$dir" ] || [ "$allowance" = "$target" ]; then ok=1; fi
         done
         if [ "$ok" -eq 0 ]; then
@@ -49,6 +37,26 @@ for folder in "${!allowed[@]}"; do
     done < <(grep -n '^#include "' "$folder"/*.h "$folder"/*.cpp 2>/dev/null || true)
 done
 
+# A folder with a library of its own that the graph does not name would escape every check.
+for dir in */; do
+    dir=${dir%/}
+    if grep -qs "add_library(velmora_$dir\b" "$dir/CMakeLists.txt" && [[ " $folders " != *" $dir "* ]]; then
+        echo "$dir/ builds a library, but $graph does not name it"
+        failures=$((failures + 1))
+    fi
+done
+
+# The README's map of the arrows says what the graph says, line for line.
+map=$(for folder in $folders; do
+    uses=${allowed[$folder]:-}
+    echo "    $folder → ${uses:-nothing}"
+done)
+if [ "$map" != "$(grep -E '^    [a-z]+ → ' README.md)" ]; then
+    echo "README.md's map of the folders differs from $graph; it should read:"
+    echo "$map"
+    failures=$((failures + 1))
+fi
+
 for folder in $no_gui; do
     if grep -n -E '^#include <juce_(gui|graphics|opengl|data_structures)' "$folder"/*.h "$folder"/*.cpp; then
         echo "$folder/ must not use JUCE's GUI modules"
@@ -56,8 +64,6 @@ for folder in $no_gui; do
     fi
 done
 
-# Folders that use no JUCE at all: JACK's process thread and the tests run them as plain C++.
-no_juce="midi"
 for folder in $no_juce; do
     if grep -n -E '^#include <juce_' "$folder"/*.h "$folder"/*.cpp; then
         echo "$folder/ must not use JUCE"
@@ -65,5 +71,5 @@ for folder in $no_juce; do
     fi
 done
 
-[ "$failures" -eq 0 ] || { echo "FAIL: $failures include(s) against the layering"; exit 1; }
+[ "$failures" -eq 0 ] || { echo "FAIL: $failures break(s) of the folder graph"; exit 1; }
 echo "PASS: every folder includes only what its library may use"
