@@ -33,8 +33,6 @@ public:
     // Cancelling either question writes nothing; while an export is written, another is refused.
     void exportPlayingLoop();
 
-    bool isExporting() const noexcept { return exportJob.isRunning(); }
-
     // The loaded data set's folder name, which a video's caption tells. Set by the panel.
     std::function<std::string()> folderNameNow;
 
