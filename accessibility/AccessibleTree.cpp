@@ -3,6 +3,7 @@
 #include <atspi/atspi-constants.h>
 
 #include <algorithm>
+#include <optional>
 
 namespace velmora::accessibility
 {
@@ -162,155 +163,80 @@ int AccessibleTree::indexInParent (const Object& object) const
     return found != siblings.end() ? (int) (found - siblings.begin()) : -1;
 }
 
+namespace
+{
+// Each AT-SPI role the bridge gives, the name AT-SPI clients know it by (atspi_role_get_name's),
+// and the JUCE role it stands for, if any: the application and its notifications are the bridge's
+// own objects, and an alert is a dialog window that is an AlertWindow.
+struct RoleRow
+{
+    std::optional<juce::AccessibilityRole> juce;
+    uint32_t atspi;
+    const char* name;
+};
+
+using Role = juce::AccessibilityRole;
+
+const RoleRow roles[] = {
+    { std::nullopt, ATSPI_ROLE_APPLICATION, "application" },
+    { std::nullopt, ATSPI_ROLE_NOTIFICATION, "notification" },
+    { Role::button, ATSPI_ROLE_PUSH_BUTTON, "push button" },
+    { Role::toggleButton, ATSPI_ROLE_TOGGLE_BUTTON, "toggle button" },
+    { Role::radioButton, ATSPI_ROLE_RADIO_BUTTON, "radio button" },
+    { Role::comboBox, ATSPI_ROLE_COMBO_BOX, "combo box" },
+    { Role::image, ATSPI_ROLE_IMAGE, "image" },
+    { Role::slider, ATSPI_ROLE_SLIDER, "slider" },
+    { Role::label, ATSPI_ROLE_LABEL, "label" },
+    { Role::staticText, ATSPI_ROLE_STATIC, "static" },
+    { Role::editableText, ATSPI_ROLE_ENTRY, "entry" },
+    { Role::menuItem, ATSPI_ROLE_MENU_ITEM, "menu item" },
+    { Role::menuBar, ATSPI_ROLE_MENU_BAR, "menu bar" },
+    { Role::popupMenu, ATSPI_ROLE_POPUP_MENU, "popup menu" },
+    { Role::table, ATSPI_ROLE_TABLE, "table" },
+    { Role::tableHeader, ATSPI_ROLE_HEADER, "header" },
+    { Role::column, ATSPI_ROLE_TABLE_COLUMN_HEADER, "table column header" },
+    { Role::row, ATSPI_ROLE_TABLE_ROW, "table row" },
+    { Role::cell, ATSPI_ROLE_TABLE_CELL, "table cell" },
+    { Role::hyperlink, ATSPI_ROLE_LINK, "link" },
+    { Role::list, ATSPI_ROLE_LIST, "list" },
+    { Role::listItem, ATSPI_ROLE_LIST_ITEM, "list item" },
+    { Role::tree, ATSPI_ROLE_TREE, "tree" },
+    { Role::treeItem, ATSPI_ROLE_TREE_ITEM, "tree item" },
+    { Role::progressBar, ATSPI_ROLE_PROGRESS_BAR, "progress bar" },
+    { Role::group, ATSPI_ROLE_PANEL, "panel" },
+    { Role::unspecified, ATSPI_ROLE_PANEL, "panel" },
+    { std::nullopt, ATSPI_ROLE_ALERT, "alert" },
+    { Role::dialogWindow, ATSPI_ROLE_DIALOG, "dialog" },
+    { Role::window, ATSPI_ROLE_FRAME, "frame" },
+    { Role::scrollBar, ATSPI_ROLE_SCROLL_BAR, "scroll bar" },
+    { Role::tooltip, ATSPI_ROLE_TOOL_TIP, "tool tip" },
+    { Role::splashScreen, ATSPI_ROLE_WINDOW, "window" },
+    { Role::ignored, ATSPI_ROLE_FILLER, "filler" },
+};
+} // namespace
+
 uint32_t atspiRole (const juce::AccessibilityHandler& handler)
 {
-    using Role = juce::AccessibilityRole;
+    const auto role = handler.getRole();
 
-    switch (handler.getRole())
-    {
-    case Role::button:
-        return ATSPI_ROLE_PUSH_BUTTON;
-    case Role::toggleButton:
-        return ATSPI_ROLE_TOGGLE_BUTTON;
-    case Role::radioButton:
-        return ATSPI_ROLE_RADIO_BUTTON;
-    case Role::comboBox:
-        return ATSPI_ROLE_COMBO_BOX;
-    case Role::image:
-        return ATSPI_ROLE_IMAGE;
-    case Role::slider:
-        return ATSPI_ROLE_SLIDER;
-    case Role::label:
-        return ATSPI_ROLE_LABEL;
-    case Role::staticText:
-        return ATSPI_ROLE_STATIC;
-    case Role::editableText:
-        return ATSPI_ROLE_ENTRY;
-    case Role::menuItem:
-        return ATSPI_ROLE_MENU_ITEM;
-    case Role::menuBar:
-        return ATSPI_ROLE_MENU_BAR;
-    case Role::popupMenu:
-        return ATSPI_ROLE_POPUP_MENU;
-    case Role::table:
-        return ATSPI_ROLE_TABLE;
-    case Role::tableHeader:
-        return ATSPI_ROLE_HEADER;
-    case Role::column:
-        return ATSPI_ROLE_TABLE_COLUMN_HEADER;
-    case Role::row:
-        return ATSPI_ROLE_TABLE_ROW;
-    case Role::cell:
-        return ATSPI_ROLE_TABLE_CELL;
-    case Role::hyperlink:
-        return ATSPI_ROLE_LINK;
-    case Role::list:
-        return ATSPI_ROLE_LIST;
-    case Role::listItem:
-        return ATSPI_ROLE_LIST_ITEM;
-    case Role::tree:
-        return ATSPI_ROLE_TREE;
-    case Role::treeItem:
-        return ATSPI_ROLE_TREE_ITEM;
-    case Role::progressBar:
-        return ATSPI_ROLE_PROGRESS_BAR;
-    case Role::group:
-        return ATSPI_ROLE_PANEL;
-    case Role::dialogWindow:
-        return dynamic_cast<const juce::AlertWindow*> (&handler.getComponent()) != nullptr
-                   ? ATSPI_ROLE_ALERT
-                   : ATSPI_ROLE_DIALOG;
-    case Role::window:
-        return ATSPI_ROLE_FRAME;
-    case Role::scrollBar:
-        return ATSPI_ROLE_SCROLL_BAR;
-    case Role::tooltip:
-        return ATSPI_ROLE_TOOL_TIP;
-    case Role::splashScreen:
-        return ATSPI_ROLE_WINDOW;
-    case Role::ignored:
-        return ATSPI_ROLE_FILLER;
-    case Role::unspecified:
-        return ATSPI_ROLE_PANEL;
-    }
+    if (role == Role::dialogWindow &&
+        dynamic_cast<const juce::AlertWindow*> (&handler.getComponent()) != nullptr)
+        return ATSPI_ROLE_ALERT;
+
+    for (const auto& row : roles)
+        if (row.juce == role)
+            return row.atspi;
 
     return ATSPI_ROLE_UNKNOWN;
 }
 
 std::string roleName (uint32_t role)
 {
-    // The names AT-SPI clients know the roles by (atspi_role_get_name's).
-    switch (role)
-    {
-    case ATSPI_ROLE_APPLICATION:
-        return "application";
-    case ATSPI_ROLE_NOTIFICATION:
-        return "notification";
-    case ATSPI_ROLE_PUSH_BUTTON:
-        return "push button";
-    case ATSPI_ROLE_TOGGLE_BUTTON:
-        return "toggle button";
-    case ATSPI_ROLE_RADIO_BUTTON:
-        return "radio button";
-    case ATSPI_ROLE_COMBO_BOX:
-        return "combo box";
-    case ATSPI_ROLE_IMAGE:
-        return "image";
-    case ATSPI_ROLE_SLIDER:
-        return "slider";
-    case ATSPI_ROLE_LABEL:
-        return "label";
-    case ATSPI_ROLE_STATIC:
-        return "static";
-    case ATSPI_ROLE_ENTRY:
-        return "entry";
-    case ATSPI_ROLE_MENU_ITEM:
-        return "menu item";
-    case ATSPI_ROLE_MENU_BAR:
-        return "menu bar";
-    case ATSPI_ROLE_POPUP_MENU:
-        return "popup menu";
-    case ATSPI_ROLE_TABLE:
-        return "table";
-    case ATSPI_ROLE_HEADER:
-        return "header";
-    case ATSPI_ROLE_TABLE_COLUMN_HEADER:
-        return "table column header";
-    case ATSPI_ROLE_TABLE_ROW:
-        return "table row";
-    case ATSPI_ROLE_TABLE_CELL:
-        return "table cell";
-    case ATSPI_ROLE_LINK:
-        return "link";
-    case ATSPI_ROLE_LIST:
-        return "list";
-    case ATSPI_ROLE_LIST_ITEM:
-        return "list item";
-    case ATSPI_ROLE_TREE:
-        return "tree";
-    case ATSPI_ROLE_TREE_ITEM:
-        return "tree item";
-    case ATSPI_ROLE_PROGRESS_BAR:
-        return "progress bar";
-    case ATSPI_ROLE_PANEL:
-        return "panel";
-    case ATSPI_ROLE_ALERT:
-        return "alert";
-    case ATSPI_ROLE_DIALOG:
-        return "dialog";
-    case ATSPI_ROLE_FRAME:
-        return "frame";
-    case ATSPI_ROLE_SCROLL_BAR:
-        return "scroll bar";
-    case ATSPI_ROLE_TOOL_TIP:
-        return "tool tip";
-    case ATSPI_ROLE_WINDOW:
-        return "window";
-    case ATSPI_ROLE_FILLER:
-        return "filler";
-    default:
-        return "unknown";
-    }
+    for (const auto& row : roles)
+        if (row.atspi == role)
+            return row.name;
+
+    return "unknown";
 }
 
 namespace
