@@ -1,14 +1,11 @@
 // The spectrum view read with the keys, on the real window: the keys go through the window's peer as
 // the X server's do, and what they move is read back from the band slider and the view's cursor.
 // What is spoken is the Orca test's (program.viewReadsThePeaksAndPlaysOneAlone).
-#include "GuiTestSupport.h"
-#include "app/HelloWorldWindow.h"
+#include "MainWindowFixture.h"
 #include "data/DataPeaks.h"
 #include "engine/EngineState.h"
 #include "panel/BandThumbs.h"
-#include "panel/CMBComponent.h"
 #include "panel/DataSetLoading.h"
-#include "panel/OldSchoolLook.h"
 
 #include <gtest/gtest.h>
 
@@ -19,25 +16,16 @@ using namespace velmora::guitest;
 
 namespace
 {
-class SpectrumReaderTest : public ::testing::Test
+class SpectrumReaderTest : public MainWindowTest
 {
 protected:
     void SetUp() override
     {
-        window = std::make_unique<HelloWorldWindow>();
-        panel = dynamic_cast<CMBComponent*> (window->getContentComponent());
-        ASSERT_NE (panel, nullptr);
-        canvas = panel->getSpectrumCanvas();
+        MainWindowTest::SetUp();
         loadDataSet (*panel, juce::File (VELMORA_EXAMPLES_DIR "/cmb-tt"));
         drainMessageLoop (200); // the load's resets arrive through the message loop
         canvas->grabKeyboardFocus();
         ASSERT_TRUE (runMessageLoopUntil ([&] { return canvas->getCursor() >= 0; }, 10000));
-    }
-
-    void TearDown() override
-    {
-        window.reset();
-        releaseOldSchoolLookAndFeel();
     }
 
     bool press (const juce::KeyPress& key)
@@ -58,10 +46,6 @@ protected:
     }
 
     std::vector<DataPeak> peaksNow() const { return dataPeaks (1, 0.0f, bandLow, bandHigh); }
-
-    std::unique_ptr<HelloWorldWindow> window;
-    CMBComponent* panel = nullptr;
-    MyOpenGLCanvas* canvas = nullptr;
 };
 } // namespace
 

@@ -1,11 +1,8 @@
 // The spectrum view on a real X display with a real OpenGL context: what is drawn is read
 // back from the screen, and held against the video's drawing of the same picture.
-#include "GuiTestSupport.h"
+#include "MainWindowFixture.h"
 #include "ScreenCapture.h"
-#include "app/HelloWorldWindow.h"
 #include "engine/EngineState.h"
-#include "panel/CMBComponent.h"
-#include "panel/OldSchoolLook.h"
 #include "video/FrameDrawing.h"
 
 #include <gtest/gtest.h>
@@ -19,24 +16,9 @@ using namespace velmora::guitest;
 
 namespace
 {
-class SpectrumViewTest : public ::testing::Test
+class SpectrumViewTest : public MainWindowTest
 {
 protected:
-    void SetUp() override
-    {
-        window = std::make_unique<HelloWorldWindow>();
-        panel = dynamic_cast<CMBComponent*> (window->getContentComponent());
-        ASSERT_NE (panel, nullptr);
-        canvas = panel->getSpectrumCanvas();
-        ASSERT_NE (canvas, nullptr);
-    }
-
-    void TearDown() override
-    {
-        window.reset();
-        releaseOldSchoolLookAndFeel();
-    }
-
     // The view on the screen once the last picture handed over has been drawn and swapped on.
     juce::Image viewOnScreen()
     {
@@ -46,10 +28,6 @@ protected:
         EXPECT_EQ (image.getHeight(), 200);
         return image;
     }
-
-    std::unique_ptr<HelloWorldWindow> window;
-    CMBComponent* panel = nullptr;
-    MyOpenGLCanvas* canvas = nullptr;
 };
 
 constexpr int columnOfBin (int bin)
