@@ -1,6 +1,6 @@
 #include "app/StandardDescriptors.h"
 #include "app/StandardOutputQueue.h"
-#include "app/VelmoraApplication.h"
+#include "app/JUCEHelloWorldApplication.h"
 #include "audio/AudioOutput.h"
 #include "audio/LibraryMessages.h"
 #include "cli/CommandLine.h"

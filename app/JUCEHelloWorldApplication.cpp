@@ -1,4 +1,4 @@
-#include "VelmoraApplication.h"
+#include "JUCEHelloWorldApplication.h"
 
 #include "QuitOnSignals.h"
 #include "panel/CMBComponent.h"
