@@ -142,8 +142,4 @@ void releaseTransforms()
     allocated = false;
 }
 
-bool transformsAllocated()
-{
-    return allocated;
-}
 } // namespace velmora

@@ -56,6 +56,4 @@ void allocateTransforms();
 
 // Destroys every plan and frees every block. Safe to call when nothing is allocated.
 void releaseTransforms();
-
-bool transformsAllocated();
 } // namespace velmora

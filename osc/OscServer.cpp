@@ -119,11 +119,6 @@ void stopOscServer()
     fileNumberMailbox.reset();
 }
 
-bool oscServerRunning()
-{
-    return server != nullptr;
-}
-
 void oscErrorHandler (int number, const char* message, const char* path)
 {
     std::printf ("liblo server error %d in path %s: %s\n", number, path != nullptr ? path : "(null)",

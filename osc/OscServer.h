@@ -17,8 +17,6 @@ void startOscServer (juce::Slider& blendSlider, juce::Slider& fileNumberSlider);
 // Message thread.
 void stopOscServer();
 
-bool oscServerRunning();
-
 // liblo's callbacks, on the server's thread (the error handler also on the caller's).
 void oscErrorHandler (int number, const char* message, const char* path);
 int oscBlendHandler (const char* path, const char* types, lo_arg** argv, int argc, lo_message message,

@@ -1,16 +1,37 @@
 #pragma once
 
+#include "osc/OscServer.h"
 #include "tools/OscFlood.h"
 
 #include <juce_core/juce_core.h>
 
+#include <arpa/inet.h>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <string>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace velmora::osctest
 {
+// Whether something holds the OSC port, as a second program that wants it finds out: a socket of
+// its own cannot bind it.
+inline bool oscPortTaken()
+{
+    const int probe = socket (AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons ((uint16_t) std::atoi (oscPort));
+    address.sin_addr.s_addr = htonl (INADDR_ANY);
+    const bool taken = bind (probe, reinterpret_cast<const sockaddr*> (&address), sizeof address) != 0 &&
+                       errno == EADDRINUSE;
+    close (probe);
+    return taken;
+}
+
 // The process's standard output, sent into a file for as long as this lives, and the OSC echoes
 // in it: the server prints one line for each message it takes, so the echoes tell what it took,
 // as a user of the program sees it.

@@ -44,7 +44,6 @@ bool everyTransformPointerIs (bool set)
 // ctest runs every test in a process of its own, so this one sees the engine as a start leaves it.
 TEST (EngineState, StartsSilentWithTheBandFromFortyToTheLastBinAndUnscaledPeakWidths)
 {
-    EXPECT_FALSE (transformsAllocated());
     EXPECT_TRUE (everyTransformPointerIs (false));
     ASSERT_TRUE (tryAllocateTransforms());
 
@@ -154,7 +153,7 @@ TEST (EngineStateDeathTest, AFailedAllocationLeavesNothingBehind)
         {
             leaveOnlyAFewMegabytesOfAddressSpace();
             const bool made = tryAllocateTransforms();
-            std::_Exit (! made && ! transformsAllocated() && everyTransformPointerIs (false) ? 3 : 4);
+            std::_Exit (! made && everyTransformPointerIs (false) ? 3 : 4);
         },
         ::testing::ExitedWithCode (3), "");
 }

@@ -21,6 +21,7 @@
 using namespace velmora;
 using namespace velmora::guitest;
 using velmora::osctest::OscEchoes;
+using velmora::osctest::oscPortTaken;
 
 namespace
 {
@@ -42,7 +43,7 @@ protected:
     void SetUp() override
     {
         panel = std::make_unique<CMBComponent>();
-        ASSERT_TRUE (oscServerRunning());
+        ASSERT_TRUE (oscPortTaken());
         panel->fileNumberSlider->addListener (&fileNumberCalls);
         panel->blendSlider->addListener (&blendCalls);
         address = lo_address_new ("127.0.0.1", oscPort);
@@ -248,7 +249,7 @@ TEST_F (OscTest, MessagesAfterThePanelIsGoneReachNoSlider)
     panel->fileNumberSlider->removeListener (&fileNumberCalls);
     panel->blendSlider->removeListener (&blendCalls);
     panel.reset();
-    EXPECT_FALSE (oscServerRunning());
+    EXPECT_FALSE (oscPortTaken()) << "the server still holds the port";
 
     {
         OscEchoes echoes;
@@ -393,15 +394,16 @@ TEST (OscPortTaken, TheProgramRunsOnWithoutRemoteControlAndSaysWhy)
     const auto out = ::testing::internal::GetCapturedStdout();
     const auto err = ::testing::internal::GetCapturedStderr();
 
-    EXPECT_FALSE (oscServerRunning());
     EXPECT_NE (out.find ("liblo server error 9904 in path (null): cannot find free port\n"),
                std::string::npos)
         << out;
     EXPECT_NE (err.find ("remote control is off"), std::string::npos) << err;
     EXPECT_EQ (panel->statusLabel->getText(), juce::String ("< - load data set"));
 
-    panel.reset(); // stopping a server that never started is harmless
+    // The panel holds no port of its own: with the squatter gone, the port is free.
     lo_server_free (squatter);
+    EXPECT_FALSE (oscPortTaken());
+    panel.reset(); // stopping a server that never started is harmless
     releaseOldSchoolLookAndFeel();
 }
 

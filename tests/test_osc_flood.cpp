@@ -25,6 +25,7 @@
 
 using namespace velmora;
 using namespace velmora::guitest;
+using velmora::osctest::oscPortTaken;
 
 namespace
 {
@@ -75,7 +76,7 @@ std::string expectedEcho (long long n)
 TEST (OscFlood, EveryValidMessageIsEchoedTheQueueStaysBoundedAndTheMessageThreadKeepsItsTurn)
 {
     auto panel = std::make_unique<CMBComponent>();
-    ASSERT_TRUE (oscServerRunning());
+    ASSERT_TRUE (oscPortTaken());
     SliderMoves fileNumberMoves, blendMoves;
     panel->fileNumberSlider->addListener (&fileNumberMoves);
     panel->blendSlider->addListener (&blendMoves);

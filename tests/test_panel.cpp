@@ -344,13 +344,12 @@ TEST_F (PanelTest, EveryLabelShowsEachOfItsLinesWholeAndInsideItsBounds)
 
 TEST_F (PanelTest, TransformsLiveAsLongAsThePanel)
 {
-    EXPECT_TRUE (transformsAllocated());
+    EXPECT_NE (sourceSpectra[0], nullptr);
     EXPECT_NE (displayPlan, nullptr);
     EXPECT_NE (segmentPlans[fileCount - 1][segmentCount - 1], nullptr);
 
     panel.reset();
 
-    EXPECT_FALSE (transformsAllocated());
     EXPECT_EQ (displayPlan, nullptr);
     EXPECT_EQ (sourceSpectra[0], nullptr);
 }
