@@ -101,7 +101,8 @@ start_jack_server 48000
 click_play
 wait_for_ports
 expect_sound_on Velmora:out_1 Velmora:out_2
-wait_for_title '^Velmora$'
+# The problem is withdrawn; a loaded machine may have brought an underrun meanwhile.
+wait_for_title '^Velmora( - [0-9]+ underruns?)?$'
 echo "server back: Play plays on JACK again, $(connections | paste -sd,)"
 close_and_expect_clean_exit "$window"
 

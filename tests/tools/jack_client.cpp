@@ -45,6 +45,7 @@ std::atomic<int> lateMicroseconds { 0 };
 std::vector<std::vector<unsigned char>> events;
 std::atomic<size_t> ready { 0 };
 std::atomic<size_t> sent { 0 };
+std::atomic<unsigned long> cycles { 0 }; // process cycles run so far
 
 int process (jack_nframes_t frames, void*)
 {
@@ -73,6 +74,8 @@ int process (jack_nframes_t frames, void*)
 
         sent.store (next, std::memory_order_release);
     }
+
+    cycles.fetch_add (1, std::memory_order_release);
 
     if (const int late = lateMicroseconds.load(); late > 0)
         std::this_thread::sleep_for (std::chrono::microseconds (late));
@@ -289,7 +292,12 @@ int main (int argc, char** argv)
                 std::this_thread::sleep_for (std::chrono::milliseconds (10));
             }
 
-            std::this_thread::sleep_for (std::chrono::milliseconds (100)); // the connection stands
+            // The server takes a new connection into its graph at the start of a cycle: a few whole
+            // cycles after it is seen, it stands, however late a loaded machine runs them.
+            const auto seenAt = cycles.load (std::memory_order_acquire);
+
+            while (cycles.load (std::memory_order_acquire) < seenAt + 3 && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for (std::chrono::milliseconds (5));
         }
 
         // Only once connected: what leaves before the connection stands is lost.
