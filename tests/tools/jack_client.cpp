@@ -296,7 +296,8 @@ int main (int argc, char** argv)
             // cycles after it is seen, it stands, however late a loaded machine runs them.
             const auto seenAt = cycles.load (std::memory_order_acquire);
 
-            while (cycles.load (std::memory_order_acquire) < seenAt + 3 && std::chrono::steady_clock::now() < until)
+            while (cycles.load (std::memory_order_acquire) < seenAt + 3 &&
+                   std::chrono::steady_clock::now() < until)
                 std::this_thread::sleep_for (std::chrono::milliseconds (5));
         }
 
