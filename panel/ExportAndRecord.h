@@ -45,8 +45,6 @@ public:
 
     bool isRecording() const noexcept { return recording.isRunning(); }
 
-    const std::string& recordingPath() const noexcept { return recording.path(); }
-
     // The sliders as they stand, which a recording's score starts from and a video's caption tells;
     // the panel sets it.
     std::function<record::SliderValues()> sliderValues;

@@ -64,7 +64,6 @@ TEST (PanelLiveMoves, BandPeakWidthAndOscMovesWhilePlayingKeepTheSoundWhole)
     ::testing::internal::CaptureStderr();
     panel->getExportAndRecord().startOrStopRecording();
     ASSERT_TRUE (panel->isRecording());
-    const auto recordingPath = panel->getExportAndRecord().recordingPath();
 
     std::atomic<bool> sending { true };
     std::thread sender (
@@ -107,9 +106,16 @@ TEST (PanelLiveMoves, BandPeakWidthAndOscMovesWhilePlayingKeepTheSoundWhole)
     ASSERT_TRUE (
         guitest::runMessageLoopUntil ([&played] { return played.atLeast (3 * framesPerBuffer); }, 20000));
     panel->getExportAndRecord().startOrStopRecording();
-    EXPECT_EQ (::testing::internal::GetCapturedStderr(),
-               "Velmora: recording saved as " + recordingPath + "\nVelmora: its score saved as " +
-                   recordingPath.substr (0, recordingPath.size() - 4) + ".score\n");
+
+    // Where the recording went, as the user learns it: standard error names the file and its score.
+    const auto said = ::testing::internal::GetCapturedStderr();
+    const std::string savedAs = "Velmora: recording saved as ";
+    ASSERT_EQ (said.rfind (savedAs, 0), 0u) << said;
+    const auto recordingPath = said.substr (savedAs.size(), said.find ('\n') - savedAs.size());
+    ASSERT_GT (recordingPath.size(), 4u);
+    EXPECT_EQ (recordingPath.substr (recordingPath.size() - 4), ".wav");
+    EXPECT_EQ (said, savedAs + recordingPath + "\nVelmora: its score saved as " +
+                         recordingPath.substr (0, recordingPath.size() - 4) + ".score\n");
     panel->stopButton->triggerClick();
     ASSERT_TRUE (guitest::runMessageLoopUntil ([] { return outputStream == nullptr; }));
 
