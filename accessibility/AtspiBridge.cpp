@@ -3,6 +3,7 @@
 #include "AccessibleTree.h"
 #include "AtspiConnection.h"
 #include "AtspiInterfaces.h"
+#include "cmake/juce_gui/ExternalAccessibilityHooks.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -13,13 +14,6 @@
 // without events.
 namespace juce
 {
-struct ExternalAccessibilityHooks
-{
-    void (*event) (const AccessibilityHandler&, AccessibilityEvent) = nullptr;
-    void (*internalEvent) (const AccessibilityHandler&, int) = nullptr;
-    void (*announcement) (const String&, int) = nullptr;
-};
-
 extern ExternalAccessibilityHooks externalAccessibilityHooks __attribute__ ((weak));
 } // namespace juce
 
@@ -27,17 +21,6 @@ namespace velmora::accessibility
 {
 namespace
 {
-// JUCE's InternalAccessibilityEvent, in its order.
-enum InternalEvent
-{
-    elementCreated,
-    elementDestroyed,
-    elementMovedOrResized,
-    focusChanged,
-    windowOpened,
-    windowClosed
-};
-
 using Value = AtspiConnection::EventValue;
 } // namespace
 
@@ -199,7 +182,7 @@ struct AtspiBridge::Impl : private juce::FocusChangeListener
 
     void onInternalEvent (const juce::AccessibilityHandler& handler, int event)
     {
-        if (event == elementDestroyed)
+        if (event == juce::externalElementDestroyed)
         {
             // Only the component's address is used: it is being taken apart.
             const auto path = tree.knownPathOf (handler.getComponent());
@@ -219,16 +202,16 @@ struct AtspiBridge::Impl : private juce::FocusChangeListener
 
         switch (event)
         {
-        case focusChanged:
+        case juce::externalFocusChanged:
         {
             const bool focused = handler.hasFocus (false);
             connection.emit (pathOf (handler), "object", "StateChanged", "focused", focused ? 1 : 0, 0);
             break;
         }
-        case windowOpened:
-        case windowClosed:
+        case juce::externalWindowOpened:
+        case juce::externalWindowClosed:
         {
-            const bool opened = event == windowOpened;
+            const bool opened = event == juce::externalWindowOpened;
             const auto path = pathOf (handler);
             const auto windows = AccessibleTree::windows();
             const auto index = (int) (std::find (windows.begin(), windows.end(), &handler) - windows.begin());

@@ -25,7 +25,8 @@ set(VELMORA_USES_osc "")
 set(VELMORA_USES_view picture engine/SpectrumDisplay.h engine/EngineConstants.h)
 set(VELMORA_USES_explore data view engine/EngineConstants.h)
 set(VELMORA_USES_panel session render record video data engine audio midi osc view explore)
-set(VELMORA_USES_accessibility "")
+# The hooks the accessibility patch gives JUCE, declared once for the patch and the bridge.
+set(VELMORA_USES_accessibility cmake/juce_gui/ExternalAccessibilityHooks.h)
 # The process entry sets the sound libraries' environment, and the device chosen on the command
 # line, before any thread starts.
 set(VELMORA_USES_app panel cli accessibility audio/LibraryMessages.h audio/AudioOutput.h)
