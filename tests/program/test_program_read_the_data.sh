@@ -7,9 +7,9 @@
 # - Tab reaches the spectrum view after the file number; the cursor's peak is spoken, and Ctrl+Right
 #   and Page Up walk the peaks upwards: their frequencies are the analysis's own peaks of the file
 #   that sounds (its lines on standard output), inside the band in force.
-# - Return on a peak closes the band to its troughs: the sound played is that band's (computed
-#   headless), with its energy inside the band; Return again puts the band back, and the sound is
-#   that band's again.
+# - Return on a peak closes the band to its troughs: the sound the device receives then has its
+#   energy inside that band; Return again puts the band back, and the sound holds as much of its
+#   energy there as before.
 # - A remote move of the blend while the view has the focus: the cursor's peak is said where it
 #   went, in the new file's peaks.
 # - Ctrl+I says the window's state; "i" on the view shows it too.
@@ -18,13 +18,14 @@ source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/a11y_lib.sh"
 use_private_session_bus "$@"
 velmora=$1
-replay=$2
-check=$3
-data=$4
+check=$2
+data=$3
 use_scratch_folder
 start_accessibility_bus
-start_recording_device
+# Orca first, so that it keeps the machine's sound: the recording device's ALSA default is a file
+# that only Velmora may write into, and a sound of Orca's there would mix with what Velmora plays.
 start_orca
+start_recording_device
 
 start_velmora
 hear '^Load push button'
@@ -56,6 +57,23 @@ grep -q "${#peaks[@]} peaks sound, the highest at [0-9]+ Hz" <<<"$summary" ||
     fail "the summary's count is not the analysis's ${#peaks[@]}: $summary"
 echo "band $low..$high Hz, peaks ${peaks[*]}"
 
+# One loop of what the device received from a buffer on (its left channel), for the share of its
+# energy in a band: any loop-long stretch of a state's sound holds the same spectrum.
+loop_from() # buffer file
+{
+    python3 - "$work/capture.raw" "$1" "$2" <<'PY'
+import struct, sys
+loop, frames_per_buffer = 17988, 1024
+with open(sys.argv[1], "rb") as f:
+    f.seek(int(sys.argv[2]) * frames_per_buffer * 8)
+    frames = f.read(loop * 8)
+if len(frames) < loop * 8:
+    sys.exit("the recording ends before a whole loop")
+left = struct.unpack("<%df" % (2 * loop), frames)[0::2]
+open(sys.argv[3], "wb").write(struct.pack("<%df" % loop, *left))
+PY
+}
+
 press space
 let_play
 tab_to '^spectrum view'
@@ -72,19 +90,27 @@ echo "walked ${#peaks[@]} peaks upwards, each at the analysis's bin"
 press Home
 hear "^notification $low Hz, "
 press ctrl+Right ctrl+Right
+# A loop of the sound before, from the start of play (the peaks' walk moved nothing).
+[ "$(recorded_buffers)" -ge 20 ] || let_play $((20 - $(recorded_buffers)))
+loop_from 1 "$work/before.f32" || fail "no loop of the sound before"
 press Return
 hear "^notification peak 2 alone, [0-9]+ to [0-9]+ Hz" 10
 alone=$(spoken | grep -m1 -oE 'peak 2 alone, [0-9]+ to [0-9]+')
 a=$(awk '{ print $4 }' <<<"$alone")
 b=$(awk '{ print $6 }' <<<"$alone")
 [ "$a" -lt "${peaks[1]}" ] && [ "$b" -gt "${peaks[1]}" ] || fail "the band $a..$b does not hold peak 2 at ${peaks[1]} Hz"
-let_play 16
+# Said once the move is made: the device gets the new loop from the next buffer on.
+from=$(($(recorded_buffers) + 2))
+let_play 22
+loop_from "$from" "$work/alone.f32" || fail "no loop of the peak alone"
 press Return
 hear "^notification band back to [0-9]+ to [0-9]+ Hz" 10
 back=$(spoken | grep -m1 -oE 'band back to [0-9]+ to [0-9]+')
 back_low=$(awk '{ print $4 }' <<<"$back")
 back_high=$(awk '{ print $6 }' <<<"$back")
-let_play 16
+from=$(($(recorded_buffers) + 2))
+let_play 22
+loop_from "$from" "$work/after.f32" || fail "no loop of the sound after"
 
 # A remote move of the blend to the first file's next setting while the view has the focus: the
 # cursor keeps to its peak, the nearest of the new file's, said once the move is heard.
@@ -101,15 +127,12 @@ hear "^notification .*omega baryon config 2\\. .*Playing\\.\$"
 close_and_expect_clean_exit "$window"
 stop_recording_device
 
-mkdir "$work/expected"
-"$replay" "$data" "$work/expected" load band "$a" "$b" band "$back_low" "$back_high" blend 1 >/dev/null || fail "velmora_replay failed"
-expect_recorded_states 0 1 2 3
 # Every move of the band draws the loops' phases afresh, so the band put back sounds as the band did
 # before by its spectrum, not sample for sample: as much of it lies in the peak's band as before.
-share() { "$check" --share-in "$a" "$b" "$work/expected/played-$1.f32"; }
-alone=$(share 1)
-before=$(share 0)
-after=$(share 2)
+share() { "$check" --share-in "$a" "$b" "$work/$1.f32"; }
+alone=$(share alone)
+before=$(share before)
+after=$(share after)
 awk -v s="$alone" 'BEGIN { exit !(s > 0.99) }' || fail "only $alone of the sound lies in $a..$b Hz"
 awk -v x="$before" -v y="$after" 'BEGIN { d = x - y; exit !(d < 0.03 && d > -0.03) }' ||
     fail "$before of the sound lay in $a..$b Hz before the peak was heard alone, $after after"

@@ -7,7 +7,7 @@
 // Moves, applied in order: "load" (the folder is the data folder) and "<control> <value>" for the
 // controls master, blend, file, peak-width, band-low and band-high, where a value is what the
 // slider is set to, before the slider snaps and clamps it (an OSC file number arrives already
-// truncated), and "band <low> <high>": both thumbs in one move, as one notification brings them.
+// truncated).
 //
 // Standard output receives exactly what the engine prints: the analysis lines of each load.
 // For move k the output folder receives played-<k>.f32, one loop of what the audio callback
@@ -113,23 +113,6 @@ int main (int argc, char** argv)
                 std::fprintf (stderr, "velmora_replay: cannot read any of the fifteen files of %s\n",
                               folder.c_str());
                 return 1;
-            }
-        }
-        else if (move == "band" && a + 2 < argc)
-        {
-            const double low = std::strtod (argv[++a], nullptr);
-            const double high = std::strtod (argv[++a], nullptr);
-            // As the window moves both thumbs at once: one notification, one rebuild.
-            using session::Control;
-
-            if (low == controls.value (Control::bandLow))
-                controls.move (Control::bandHigh, high);
-            else if (high == controls.value (Control::bandHigh))
-                controls.move (Control::bandLow, low);
-            else
-            {
-                controls.place (Control::bandLow, low);
-                controls.move (Control::bandHigh, high);
             }
         }
         else if (const auto control = controlNamed (move); control && a + 1 < argc)
