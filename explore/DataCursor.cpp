@@ -11,12 +11,17 @@ namespace velmora::explore
 {
 namespace
 {
-// A number with at most `decimals` places, without trailing zeros: 1.5, 2, 0.25.
-std::string trimmed (double value, int decimals)
+std::string fixed (double value, int decimals)
 {
     char text[64];
     std::snprintf (text, sizeof (text), "%.*f", decimals, value);
-    std::string s = text;
+    return text;
+}
+
+// A number with at most `decimals` places, without trailing zeros: 1.5, 2, 0.25.
+std::string trimmed (double value, int decimals)
+{
+    auto s = fixed (value, decimals);
 
     if (s.find ('.') != std::string::npos)
     {
@@ -28,19 +33,14 @@ std::string trimmed (double value, int decimals)
 
     return s == "-0" ? "0" : s;
 }
-
-std::string fixed (double value, int decimals)
-{
-    char text[64];
-    std::snprintf (text, sizeof (text), "%.*f", decimals, value);
-    return text;
-}
 } // namespace
 
-bool DataInForce::operator== (const DataInForce& other) const
+const DataPeak* highestOf (const std::vector<DataPeak>& peaks)
 {
-    return configuration == other.configuration && position == other.position && low == other.low &&
-           high == other.high;
+    const auto highest =
+        std::max_element (peaks.begin(), peaks.end(),
+                          [] (const DataPeak& a, const DataPeak& b) { return a.height < b.height; });
+    return highest != peaks.end() ? &*highest : nullptr;
 }
 
 void DataCursor::read (const DataInForce& data)
@@ -160,10 +160,7 @@ std::string DataCursor::sayHere() const
                ", " + sayHeight (found[*p].height);
 
     // Heights between the peaks are told against the same highest peak.
-    const auto highest =
-        std::max_element (found.begin(), found.end(),
-                          [] (const DataPeak& a, const DataPeak& b) { return a.height < b.height; });
-    const double top = magnitudes[(size_t) highest->bin];
+    const double top = magnitudes[(size_t) highestOf (found)->bin];
     const double height = top > 0.0 ? magnitudes[(size_t) cursor] / top : 0.0;
     return hertz + ", " + fixed (height, 2) + " of the highest peak";
 }

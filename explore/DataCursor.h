@@ -20,9 +20,10 @@ struct DataInForce
     float position = 0.0f;
     int low = 0;
     int high = 0;
-
-    bool operator== (const DataInForce& other) const;
 };
+
+// The highest of the peaks (the first of equals), or null when there are none.
+const DataPeak* highestOf (const std::vector<DataPeak>& peaks);
 
 class DataCursor
 {

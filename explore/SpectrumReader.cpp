@@ -255,15 +255,11 @@ std::string SpectrumReader::summary() const
 {
     auto state = window.state();
     const auto data = window.dataInForce();
-    const auto peaks =
-        peaksOfCurve (blendedMagnitudes (data.configuration, data.position).data(), data.low, data.high);
+    const auto peaks = dataPeaks (data.configuration, data.position, data.low, data.high);
     state.peaks = peaks.size();
 
-    if (! peaks.empty())
-        state.highestPeak =
-            std::max_element (peaks.begin(), peaks.end(),
-                              [] (const DataPeak& a, const DataPeak& b) { return a.height < b.height; })
-                ->bin;
+    if (const auto* highest = highestOf (peaks))
+        state.highestPeak = highest->bin;
 
     return describeState (state);
 }
