@@ -3,7 +3,7 @@
 // What the render benchmarks render: the example data set, loaded once, and a 60-second score.
 #include "BenchSupport.h"
 #include "engine/EngineState.h"
-#include "render/Moves.h"
+#include "score/Moves.h"
 #include "session/Controls.h"
 
 #include <cstdlib>
@@ -31,10 +31,10 @@ inline session::Controls* loadedControls()
 
 // A move every second, each changing its control: blend, file number and gain by turns; with
 // rebuilds, every tenth move is a peak width instead, which rebuilds every loop.
-inline std::vector<render::TimedMove> scoreOfMoves (bool withRebuilds)
+inline std::vector<score::TimedMove> scoreOfMoves (bool withRebuilds)
 {
-    using namespace render;
-    std::vector<TimedMove> score;
+    using namespace score;
+    std::vector<TimedMove> moves;
 
     for (int s = 0; s < scoreSeconds; ++s)
     {
@@ -47,9 +47,9 @@ inline std::vector<render::TimedMove> scoreOfMoves (bool withRebuilds)
         else if (s % 3 == 2)
             move = { MoveKind::gain, 0.2 + 0.01 * s };
 
-        score.push_back ({ (double) s, move, s + 1 });
+        moves.push_back ({ (double) s, move, s + 1 });
     }
 
-    return score;
+    return moves;
 }
 } // namespace velmora

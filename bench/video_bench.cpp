@@ -39,7 +39,7 @@ void BM_renderVideoOfSixtySecondScore (benchmark::State& state)
         timeline.setSpectrum (displaySpectrum); // what the view shows after the moves before
         const auto samples =
             render::renderPlay (*controls, score, (int64_t) scoreSeconds * render::nativeRate, 0,
-                                [&] (int64_t frame) { timeline.record (frame, *controls); });
+                                [&] (int64_t frame) { timeline.record (frame, controls->values()); });
         timeline.hide();
 
         if (const auto written = video::writeVideo (request, render::SoundInMemory (samples), timeline);

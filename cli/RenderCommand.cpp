@@ -4,6 +4,7 @@
 #include "RenderOptions.h"
 #include "ScoreInput.h"
 
+#include "score/Words.h"
 #include "engine/EngineConstants.h"
 #include "render/AudioFileOutput.h"
 #include "render/PartFile.h"
@@ -26,17 +27,17 @@ namespace velmora::cli
 {
 namespace
 {
-using render::longestRenderSeconds;
-using render::quotedWord;
+using score::longestRenderSeconds;
+using score::quotedWord;
 
-render::Score readScore (const std::string& path)
+score::Score readScore (const std::string& path)
 {
     std::string text;
 
     if (const auto problem = readScoreText (path, text); ! problem.empty())
         throw Refusal { "cannot read the score " + quotedWord (path) + ": " + problem };
 
-    auto score = render::parseScore (text);
+    auto score = score::parseScore (text);
 
     if (! score.error.empty())
         throw Refusal { "score " + quotedWord (path) + " " + score.error };
@@ -45,13 +46,13 @@ render::Score readScore (const std::string& path)
 }
 
 // One line for however many moves come too late to be heard.
-void tellOfLateMoves (const std::vector<render::TimedMove>& score, int64_t frames)
+void tellOfLateMoves (const std::vector<score::TimedMove>& score, int64_t frames)
 {
     int count = 0, firstLine = 0, lastLine = 0;
 
     for (const auto& move : score)
     {
-        if (render::frameOfMove (move.seconds) < frames)
+        if (score::frameOfMove (move.seconds) < frames)
             continue;
 
         firstLine = count == 0 ? move.line : std::min (firstLine, move.line);
@@ -70,7 +71,7 @@ void tellOfLateMoves (const std::vector<render::TimedMove>& score, int64_t frame
                       count, firstLine, lastLine);
 }
 
-int64_t framesToRender (const RenderOptions& options, const std::vector<render::TimedMove>& score,
+int64_t framesToRender (const RenderOptions& options, const std::vector<score::TimedMove>& score,
                         const std::optional<double>& end)
 {
     if (options.seconds)
@@ -80,10 +81,10 @@ int64_t framesToRender (const RenderOptions& options, const std::vector<render::
         return (int64_t) *options.loops * loopLength;
 
     if (end)
-        return render::frameOfMove (*end);
+        return score::frameOfMove (*end);
 
     // One loop, or one loop beyond the score's last move.
-    const int64_t lastMove = score.empty() ? 0 : render::frameOfMove (score.back().seconds);
+    const int64_t lastMove = score.empty() ? 0 : score::frameOfMove (score.back().seconds);
     return std::min<int64_t> (lastMove + loopLength, std::llround (longestRenderSeconds * sampleRate));
 }
 
@@ -106,7 +107,7 @@ int run (const RenderOptions& options)
 {
     render::removeTemporaryFilesWhenInterrupted();
 
-    const auto score = options.scoreFile ? readScore (*options.scoreFile) : render::Score {};
+    const auto score = options.scoreFile ? readScore (*options.scoreFile) : score::Score {};
     const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (
         juce::String::fromUTF8 (options.folder.c_str()));
 
@@ -173,21 +174,21 @@ int run (const RenderOptions& options)
 
         // A recording's score starts where the recording did.
         const auto folderName = folder.getFullPathName().toStdString();
-        const int read = score.start ? render::applyStart (controls, *score.start, folderName)
-                                     : controls.load (folderName);
+        const int read =
+            score.start ? score::applyStart (controls, *score.start, folderName) : controls.load (folderName);
 
         if (read == 0)
             throw Refusal { "none of the fifteen data files could be read in \"" + options.folder + "\"" };
 
         for (const auto& move : options.moves)
-            render::applyMove (controls, move);
+            score::applyMove (controls, move);
 
         const bool made = render::renderPlay (
             controls, score.moves, frames, score.start ? score.start->position : 0,
             [&] (int64_t frame)
             {
                 if (options.videoFormat)
-                    timeline.record (frame, controls);
+                    timeline.record (frame, controls.values());
             },
             [&] (const float* buffer, size_t count)
             {

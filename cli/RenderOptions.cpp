@@ -1,5 +1,6 @@
 #include "RenderOptions.h"
 
+#include "score/Words.h"
 #include "engine/EngineConstants.h"
 #include "render/Renderer.h"
 #include "video/VideoEncoder.h"
@@ -13,8 +14,8 @@ namespace velmora::cli
 {
 namespace
 {
-using render::longestRenderSeconds;
-using render::quotedWord;
+using score::longestRenderSeconds;
+using score::quotedWord;
 
 // A file name: "-" is standard input or output, but another word that starts with "-" is an
 // option forgotten its value, which a file of that name would hide.
@@ -29,7 +30,7 @@ const std::string& nameOf (const std::string& option, const std::string& name)
 
 double numberOf (const std::string& option, const std::string& text)
 {
-    if (const auto value = render::parseNumber (text))
+    if (const auto value = score::parseNumber (text))
         return *value;
 
     throw Refusal { option + ": " + quotedWord (text) + " is not a number" };
@@ -101,7 +102,7 @@ std::vector<std::string> withEmptyValuesApart (const std::vector<std::string>& w
 RenderOptions parseRenderOptions (const std::vector<std::string>& words)
 {
     RenderOptions options;
-    std::optional<render::Move> fileNumber, blend, band, peakWidth, gain;
+    std::optional<score::Move> fileNumber, blend, band, peakWidth, gain;
     // The first value refused, and how many words no option had taken before it.
     std::optional<std::pair<Refusal, size_t>> firstRefusal;
 
@@ -134,18 +135,17 @@ RenderOptions parseRenderOptions (const std::vector<std::string>& words)
             ->trigger_on_parse();
     };
 
-    const auto control =
-        [&] (const std::string& name, render::MoveKind kind, std::optional<render::Move>& move)
+    const auto control = [&] (const std::string& name, score::MoveKind kind, std::optional<score::Move>& move)
     {
-        option (name, kind == render::MoveKind::band ? 2 : 1,
+        option (name, kind == score::MoveKind::band ? 2 : 1,
                 [kind, &move] (const std::string& name, const CLI::results_t& given)
                 {
-                    render::Move made { kind, numberOf (name, given[0]) };
+                    score::Move made { kind, numberOf (name, given[0]) };
 
-                    if (kind == render::MoveKind::band)
+                    if (kind == score::MoveKind::band)
                         made.upperValue = numberOf (name, given[1]);
 
-                    if (const auto problem = render::checkMove (made); ! problem.empty())
+                    if (const auto problem = score::checkMove (made); ! problem.empty())
                         throw Refusal { name + " " + problem };
 
                     move = made;
@@ -174,12 +174,12 @@ RenderOptions parseRenderOptions (const std::vector<std::string>& words)
                 options.loops = (int) wholeNumberOf (
                     name, given[0], 1.0, std::floor (longestRenderSeconds * sampleRate / loopLength));
             });
-    control ("--file-number", render::MoveKind::fileNumber, fileNumber);
-    control ("--blend", render::MoveKind::blend, blend);
-    control ("--band", render::MoveKind::band, band);
-    control ("--peak-width", render::MoveKind::peakWidth, peakWidth);
-    control ("--master", render::MoveKind::gain, gain);
-    control ("--gain", render::MoveKind::gain, gain);
+    control ("--file-number", score::MoveKind::fileNumber, fileNumber);
+    control ("--blend", score::MoveKind::blend, blend);
+    control ("--band", score::MoveKind::band, band);
+    control ("--peak-width", score::MoveKind::peakWidth, peakWidth);
+    control ("--master", score::MoveKind::gain, gain);
+    control ("--gain", score::MoveKind::gain, gain);
     option ("--score", 1,
             [&] (const std::string& name, const CLI::results_t& given)
             { options.scoreFile = nameOf (name, given[0]); });

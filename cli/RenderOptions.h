@@ -1,7 +1,7 @@
 #pragma once
 
 #include "render/AudioFileOutput.h"
-#include "render/Moves.h"
+#include "score/Moves.h"
 #include "video/VideoFormat.h"
 
 #include <optional>
@@ -18,7 +18,7 @@ struct RenderOptions
     std::optional<std::string> output, scoreFile;
     std::optional<double> seconds;
     std::optional<int> loops;
-    std::vector<render::Move> moves; // in the order they are made
+    std::vector<score::Move> moves; // in the order they are made
     std::optional<render::FileFormat> format;
     std::optional<video::VideoFormat> videoFormat;
     std::optional<video::VideoSize> size;

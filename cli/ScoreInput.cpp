@@ -1,6 +1,7 @@
 #include "ScoreInput.h"
 
-#include "render/Moves.h"
+#include "score/Words.h"
+#include "score/Moves.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -87,7 +88,7 @@ public:
             if (events == 0)
             {
                 std::fprintf (stderr, "velmora render: waiting for a program to write the score into %s\n",
-                              render::quotedWord (path).c_str());
+                              score::quotedWord (path).c_str());
                 toldOfWaiting = true;
                 continue;
             }

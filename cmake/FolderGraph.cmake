@@ -8,18 +8,19 @@
 # configure time (a link) or in the layering check (an include).
 #
 # Keep each set() on one line: the layering check reads this file as text.
-set(VELMORA_FOLDERS engine midi data session render record picture video cli audio osc view explore panel accessibility app)
+set(VELMORA_FOLDERS engine midi data session score render record picture video cli audio osc view explore panel accessibility app)
 
 set(VELMORA_USES_engine "")
 set(VELMORA_USES_midi "")
 set(VELMORA_USES_data engine)
 set(VELMORA_USES_session data engine)
-set(VELMORA_USES_render session data engine)
+set(VELMORA_USES_score session data engine)
+set(VELMORA_USES_render score session data engine)
 # The recording reads the tap the audio callback fills, which stays in engine/ for that.
-set(VELMORA_USES_record render session data engine)
+set(VELMORA_USES_record score render session data engine)
 set(VELMORA_USES_picture engine/EngineConstants.h)
 set(VELMORA_USES_video picture render session data engine)
-set(VELMORA_USES_cli video render session audio engine/EngineConstants.h)
+set(VELMORA_USES_cli video render score session audio engine/EngineConstants.h)
 set(VELMORA_USES_audio engine midi)
 set(VELMORA_USES_osc "")
 set(VELMORA_USES_view picture engine/SpectrumDisplay.h engine/EngineConstants.h)
@@ -33,7 +34,7 @@ set(VELMORA_USES_app panel cli accessibility audio/LibraryMessages.h audio/Audio
 
 # Folders that build without JUCE's GUI modules (everything a command line needs), and those that
 # use no JUCE at all (JACK's process thread and the tests run them as plain C++).
-set(VELMORA_WITHOUT_GUI engine data session render record picture video cli audio midi)
+set(VELMORA_WITHOUT_GUI engine data session score render record picture video cli audio midi)
 set(VELMORA_WITHOUT_JUCE midi)
 
 # Fails the configuration for a link the arrows above do not allow. A folder's libraries are

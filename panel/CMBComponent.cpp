@@ -138,11 +138,11 @@ CMBComponent::CMBComponent()
         std::make_unique<ExportAndRecord> (*this, *spectrumCanvas, commands->getCommandManager(), title);
     spectrumCanvas->showMenu = [this] { exportAndRecord->showMenu (false); };
     exportAndRecord->folderNameNow = [this] { return loadedFolderName; };
-    exportAndRecord->sliderValues = [this]
+    exportAndRecord->controlValues = [this]
     {
-        return record::SliderValues { masterSlider->getValue(),     blendSlider->getValue(),
-                                      fileNumberSlider->getValue(), bandSlider->getMinValue(),
-                                      bandSlider->getMaxValue(),    peakWidthSlider->getValue() };
+        return session::ControlValues { masterSlider->getValue(),     blendSlider->getValue(),
+                                        fileNumberSlider->getValue(), bandSlider->getMinValue(),
+                                        bandSlider->getMaxValue(),    peakWidthSlider->getValue() };
     };
 
     // The view read by keyboard and speech.

@@ -2,6 +2,7 @@
 
 #include "CMBComponent.h"
 #include "data/DataSetFiles.h"
+#include "session/Controls.h"
 #include "session/Session.h"
 
 namespace velmora
@@ -30,20 +31,20 @@ void loadDataSet (CMBComponent& panel, const std::string& folder)
     session::readAndAnalyse (folder, &problems, &outcome);
 
     // Notifications from here on are asynchronous and come only for values that really change.
-    panel.masterSlider->setValue (0.5, juce::sendNotificationAsync);
+    panel.masterSlider->setValue (session::valuesAfterLoad.master, juce::sendNotificationAsync);
     // Before the band is ever moved both thumbs stand at 0, so the lower one cannot pass the
     // upper one and only the upper moves: the first load leaves the band at 0..2999.
-    panel.bandSlider->setMinValue (40.0, juce::sendNotificationAsync);
-    panel.bandSlider->setMaxValue (3000.0, juce::sendNotificationAsync);
-    panel.peakWidthSlider->setValue (1.0, juce::dontSendNotification);
+    panel.bandSlider->setMinValue (session::valuesAfterLoad.bandLow, juce::sendNotificationAsync);
+    panel.bandSlider->setMaxValue (session::valuesAfterLoad.bandHigh, juce::sendNotificationAsync);
+    panel.peakWidthSlider->setValue (session::valuesAfterLoad.peakWidth, juce::dontSendNotification);
 
     session::rebuildLoops();
 
     panel.statusLabel->setText ("ready, push play ->", juce::sendNotification);
     // The status line says the same whatever the files held; the title says what could not be had.
     panel.windowTitle().showProblem (juce::String::fromUTF8 (problems.c_str(), (int) problems.size()));
-    panel.blendSlider->setValue (0.0, juce::sendNotificationAsync);
-    panel.fileNumberSlider->setValue (1.0, juce::sendNotificationAsync);
+    panel.blendSlider->setValue (session::valuesAfterLoad.blend, juce::sendNotificationAsync);
+    panel.fileNumberSlider->setValue (session::valuesAfterLoad.fileNumber, juce::sendNotificationAsync);
     panel.dataSetLoaded (folder, outcome);
 }
 } // namespace velmora

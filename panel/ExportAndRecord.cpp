@@ -46,7 +46,7 @@ ExportJob::Result writeExport (const std::string& path, const std::vector<float>
 ExportJob::Result writeVideoExport (const std::string& path, video::VideoFormat format,
                                     const std::vector<float>& loop, int loopCount,
                                     const std::vector<double>& displaySpectrum, const std::string& folderName,
-                                    const video::ControlsShown& controls, const render::Progress& keepGoing)
+                                    const session::ControlValues& controls, const render::Progress& keepGoing)
 {
     video::VideoRequest request;
     request.path = path;
@@ -102,9 +102,7 @@ void ExportAndRecord::exportPlayingLoop()
     // What plays and shows at this moment is exported, whatever moves while the questions are open.
     const auto loop = render::playingLoop();
     const std::vector<double> spectrum (displaySpectrum, displaySpectrum + binCount);
-    const auto sliders = sliderValues != nullptr ? sliderValues() : record::SliderValues {};
-    const video::ControlsShown controls { sliders.fileNumber, sliders.blend,     sliders.bandLow,
-                                          sliders.bandHigh,   sliders.peakWidth, sliders.master };
+    const auto controls = controlValues != nullptr ? controlValues() : session::ControlValues {};
     const auto folderName = folderNameNow != nullptr ? folderNameNow() : std::string();
 
     juce::AlertWindow question ("Export the playing loop",
@@ -228,7 +226,7 @@ void ExportAndRecord::startRecording()
         problem = render::makeFolder (fromUTF8 (path).upToLastOccurrenceOf ("/", false, false).toStdString());
 
     if (problem.empty())
-        problem = recording.start (path, sliderValues ? sliderValues() : record::SliderValues {});
+        problem = recording.start (path, controlValues ? controlValues() : session::ControlValues {});
 
     if (! problem.empty())
     {

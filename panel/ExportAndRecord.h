@@ -47,7 +47,7 @@ public:
 
     // The sliders as they stand, which a recording's score starts from and a video's caption tells;
     // the panel sets it.
-    std::function<record::SliderValues()> sliderValues;
+    std::function<session::ControlValues()> controlValues;
 
 private:
     juce::Component& panel;

@@ -2,6 +2,7 @@
 
 #include "RecordingFile.h"
 #include "engine/RecordingTap.h"
+#include "score/RecordedScore.h"
 
 #include <atomic>
 #include <vector>
@@ -90,7 +91,7 @@ Recording::~Recording()
     stop();
 }
 
-std::string Recording::start (const std::string& path, const SliderValues& sliders)
+std::string Recording::start (const std::string& path, const session::ControlValues& controls)
 {
     if (writer != nullptr)
         return "a recording is already running";
@@ -110,7 +111,7 @@ std::string Recording::start (const std::string& path, const SliderValues& slide
     scoreWhyNot.clear();
     writer = std::make_unique<Writer> (std::move (file), static_cast<juce::AsyncUpdater&> (*this));
     // Every step from here on reaches a buffer that the tap, opened next, takes.
-    beginning = startOfRecording (sliders);
+    beginning = score::startOfRecording (controls);
     steps.clear();
     session::listenToSteps ([this] (const session::Step& step) { steps.push_back (step); });
     recordingTap.open();
@@ -146,7 +147,7 @@ void Recording::writeScore()
     const auto dot = target.find_last_of ("./");
     scoreTarget =
         (dot != std::string::npos && target[dot] == '.' ? target.substr (0, dot) : target) + ".score";
-    scoreWhyNot = writeNewTextFile (scoreTarget, recordedScore (beginning, steps, writer->stamps));
+    scoreWhyNot = writeNewTextFile (scoreTarget, score::recordedScore (beginning, steps, writer->stamps));
 }
 
 void Recording::handleAsyncUpdate()

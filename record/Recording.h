@@ -1,6 +1,7 @@
 #pragma once
 
-#include "RecordedScore.h"
+#include "score/ScoreStart.h"
+#include "session/Session.h"
 
 #include <juce_events/juce_events.h>
 
@@ -27,8 +28,8 @@ public:
     ~Recording() override; // stops a running recording as stop() does
 
     // Starts recording into the file, or, if a file of that name exists, into the first free name
-    // after it (path() says which), with the sliders as they stand. Empty when it runs, else why not.
-    std::string start (const std::string& path, const SliderValues& sliders = {});
+    // after it (path() says which), with the controls at these values. Empty when it runs, else why not.
+    std::string start (const std::string& path, const session::ControlValues& controls = {});
 
     // Stops and writes what is still on its way. Empty when the file is complete under its name,
     // else why not (the unfinished file is then gone). A complete file gets its score beside it
@@ -49,7 +50,7 @@ private:
     class Writer;
     std::unique_ptr<Writer> writer;
     std::string target, scoreTarget, scoreWhyNot;
-    render::ScoreStart beginning;
+    score::ScoreStart beginning;
     std::vector<session::Step> steps;
 
     void writeScore();

@@ -183,4 +183,32 @@ std::string RecordingFile::close()
 
     return why;
 }
+
+std::string writeNewTextFile (const std::string& path, const std::string& text)
+{
+    const int descriptor = open (path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+
+    if (descriptor < 0)
+        return errno == EEXIST ? "a file of that name exists" : std::strerror (errno);
+
+    std::string problem;
+
+    for (size_t done = 0; done < text.size() && problem.empty();)
+    {
+        const auto wrote = write (descriptor, text.data() + done, text.size() - done);
+
+        if (wrote < 0 && errno != EINTR)
+            problem = std::strerror (errno);
+        else if (wrote > 0)
+            done += (size_t) wrote;
+    }
+
+    if (close (descriptor) != 0 && problem.empty())
+        problem = std::strerror (errno);
+
+    if (! problem.empty())
+        unlink (path.c_str());
+
+    return problem;
+}
 } // namespace velmora::record

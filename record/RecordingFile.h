@@ -45,4 +45,8 @@ private:
 
     std::string close();
 };
+
+// Writes the text into a new file of that name, never over a file that exists (a recording's
+// score). Empty when written, else why not.
+std::string writeNewTextFile (const std::string& path, const std::string& text);
 } // namespace velmora::record

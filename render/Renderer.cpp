@@ -8,22 +8,13 @@
 
 namespace velmora::render
 {
-int64_t frameOfMove (double seconds)
-{
-    // The allowance keeps a time written as a buffer's start (k * 1024 / 5996, rounded to a
-    // decimal) at that buffer.
-    const double buffers = std::ceil (seconds * sampleRate / framesPerBuffer - 1e-9);
-    const double lastBuffer = std::ceil (longestRenderSeconds * sampleRate / framesPerBuffer);
-    return (int64_t) std::clamp (buffers, 0.0, lastBuffer) * framesPerBuffer;
-}
-
-std::vector<float> renderPlay (session::Controls& controls, const std::vector<TimedMove>& score,
+std::vector<float> renderPlay (session::Controls& controls, const std::vector<score::TimedMove>& moves,
                                int64_t frames, int32_t position,
                                const std::function<void (int64_t)>& movesMade)
 {
     std::vector<float> out;
     out.reserve ((size_t) std::max<int64_t> (frames, 0));
-    renderPlay (controls, score, frames, position, movesMade,
+    renderPlay (controls, moves, frames, position, movesMade,
                 [&out] (const float* buffer, size_t count)
                 {
                     out.insert (out.end(), buffer, buffer + count);
@@ -32,21 +23,21 @@ std::vector<float> renderPlay (session::Controls& controls, const std::vector<Ti
     return out;
 }
 
-bool renderPlay (session::Controls& controls, const std::vector<TimedMove>& score, int64_t frames,
+bool renderPlay (session::Controls& controls, const std::vector<score::TimedMove>& moves, int64_t frames,
                  int32_t position, const std::function<void (int64_t)>& movesMade, const Piece& take)
 {
     float buffer[framesPerBuffer];
-    auto next = score.begin();
+    auto next = moves.begin();
 
     for (int64_t start = 0; start < frames; start += framesPerBuffer)
     {
         // Several moves before one buffer are heard only as the last of them leaves things.
-        if (next != score.end() && frameOfMove (next->seconds) <= start)
+        if (next != moves.end() && score::frameOfMove (next->seconds) <= start)
         {
             controls.beginMoves();
 
-            for (; next != score.end() && frameOfMove (next->seconds) <= start; ++next)
-                applyMove (controls, next->move);
+            for (; next != moves.end() && score::frameOfMove (next->seconds) <= start; ++next)
+                score::applyMove (controls, next->move);
 
             controls.endMoves();
 

@@ -2,6 +2,8 @@
 
 #include "Session.h"
 
+#include <juce_core/juce_core.h>
+
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -11,12 +13,45 @@ namespace velmora::session
 {
 double snapToRange (const ControlRange& range, double value)
 {
-    const auto [start, end, interval] = range;
+    return juce::NormalisableRange<double> (range.start, range.end, range.interval).snapToLegalValue (value);
+}
 
-    if (interval > 0.0)
-        value = start + interval * std::floor ((value - start) / interval + 0.5);
+double& ControlValues::operator[] (Control control)
+{
+    switch (control)
+    {
+    case Control::master:
+        return master;
+    case Control::blend:
+        return blend;
+    case Control::fileNumber:
+        return fileNumber;
+    case Control::bandLow:
+        return bandLow;
+    case Control::bandHigh:
+        return bandHigh;
+    case Control::peakWidth:
+        break;
+    }
 
-    return (value <= start || end <= start) ? start : (value >= end ? end : value);
+    return peakWidth;
+}
+
+double ControlValues::operator[] (Control control) const
+{
+    return const_cast<ControlValues&> (*this)[control];
+}
+
+ControlValues afterLoad (const ControlValues& before)
+{
+    auto after = before;
+    after.master = snapToRange (masterRange, valuesAfterLoad.master);
+    after.bandLow = std::min (snapToRange (bandRange, valuesAfterLoad.bandLow), after.bandHigh);
+    after.bandHigh = std::max (snapToRange (bandRange, valuesAfterLoad.bandHigh), after.bandLow);
+    after.peakWidth = snapToRange (peakWidthRange, valuesAfterLoad.peakWidth);
+    after.blend = snapToRange (blendRange, valuesAfterLoad.blend);
+    after.fileNumber = snapToRange (fileNumberRange, valuesAfterLoad.fileNumber);
+    return after;
 }
 
 int Controls::load (const std::string& folderToRead)
@@ -43,13 +78,13 @@ int Controls::load (const std::string& folderToRead)
             pending.push_back (slider);
     };
 
-    setLater (Control::master, 0.5);
-    setLater (Control::bandLow, 40.0);
-    setLater (Control::bandHigh, 3000.0);
-    set (Control::peakWidth, 1.0, false); // without a notification
+    setLater (Control::master, valuesAfterLoad.master);
+    setLater (Control::bandLow, valuesAfterLoad.bandLow);
+    setLater (Control::bandHigh, valuesAfterLoad.bandHigh);
+    set (Control::peakWidth, valuesAfterLoad.peakWidth, false); // without a notification
     rebuildLoops();
-    setLater (Control::blend, 0.0);
-    setLater (Control::fileNumber, 1.0);
+    setLater (Control::blend, valuesAfterLoad.blend);
+    setLater (Control::fileNumber, valuesAfterLoad.fileNumber);
 
     for (auto control : pending)
         notify (control);
@@ -72,27 +107,7 @@ void Controls::loadBegins()
 void Controls::place (Control control, double value)
 {
     // Taken as it is: a slider's own value, which may lie below the band's range before a load.
-    switch (control)
-    {
-    case Control::master:
-        master = value;
-        break;
-    case Control::blend:
-        blend = value;
-        break;
-    case Control::fileNumber:
-        fileNumber = value;
-        break;
-    case Control::bandLow:
-        bandLow = value;
-        break;
-    case Control::bandHigh:
-        bandHigh = value;
-        break;
-    case Control::peakWidth:
-        peakWidth = value;
-        break;
-    }
+    current[control] = value;
 }
 
 bool Controls::move (Control control, double value)
@@ -104,58 +119,13 @@ bool Controls::move (Control control, double value)
     return true;
 }
 
-double Controls::value (Control control) const
-{
-    switch (control)
-    {
-    case Control::master:
-        return master;
-    case Control::blend:
-        return blend;
-    case Control::fileNumber:
-        return fileNumber;
-    case Control::bandLow:
-        return bandLow;
-    case Control::bandHigh:
-        return bandHigh;
-    case Control::peakWidth:
-        return peakWidth;
-    }
-
-    return 0.0;
-}
-
 bool Controls::set (Control control, double value, bool nudge)
 {
-    double* slot = nullptr;
-
-    switch (control)
-    {
-    case Control::master:
-        value = snapToRange (masterRange, value);
-        slot = &master;
-        break;
-    case Control::blend:
-        value = snapToRange (blendRange, value);
-        slot = &blend;
-        break;
-    case Control::fileNumber:
-        value = snapToRange (fileNumberRange, value);
-        slot = &fileNumber;
-        break;
-    case Control::peakWidth:
-        value = snapToRange (peakWidthRange, value);
-        slot = &peakWidth;
-        break;
-    case Control::bandLow:
-        value = snapToRange (bandRange, value);
-        slot = &bandLow;
-        break;
-    case Control::bandHigh:
-        value = snapToRange (bandRange, value);
-        slot = &bandHigh;
-        break;
-    }
+    static constexpr ControlRange ranges[] = { masterRange, blendRange, fileNumberRange,
+                                               bandRange,   bandRange,  peakWidthRange };
+    value = snapToRange (ranges[(int) control], value);
+    auto& bandLow = current.bandLow;
+    auto& bandHigh = current.bandHigh;
 
     // A thumb dragged past the other pushes it along; set by code, it stops at the other.
     bool otherChanged = false;
@@ -175,7 +145,7 @@ bool Controls::set (Control control, double value, bool nudge)
             value = bandLow;
     }
 
-    return std::exchange (*slot, value) != value || otherChanged;
+    return std::exchange (current[control], value) != value || otherChanged;
 }
 
 void Controls::beginMoves()
@@ -189,7 +159,7 @@ void Controls::endMoves()
     makeHeldRebuilds();
 
     if (heldBlend)
-        moveSelection (fileNumber, blend);
+        moveSelection (current.fileNumber, current.blend);
 
     heldBlend = false;
 }
@@ -212,15 +182,15 @@ void Controls::notify (Control control)
         switch (control)
         {
         case Control::master:
-            moveMaster (master);
+            moveMaster (current.master);
             return;
         case Control::bandLow:
         case Control::bandHigh:
-            setBand (bandLow, bandHigh);
+            setBand (current.bandLow, current.bandHigh);
             ++heldRebuilds;
             break;
         case Control::peakWidth:
-            setPeakWidth (peakWidth);
+            setPeakWidth (current.peakWidth);
             ++heldRebuilds;
             break;
         case Control::blend:
@@ -235,18 +205,18 @@ void Controls::notify (Control control)
     switch (control)
     {
     case Control::master:
-        moveMaster (master);
+        moveMaster (current.master);
         break;
     case Control::bandLow:
     case Control::bandHigh:
-        moveBand (bandLow, bandHigh, fileNumber, blend);
+        moveBand (current.bandLow, current.bandHigh, current.fileNumber, current.blend);
         break;
     case Control::peakWidth:
-        movePeakWidth (peakWidth, fileNumber, blend);
+        movePeakWidth (current.peakWidth, current.fileNumber, current.blend);
         break;
     case Control::blend:
     case Control::fileNumber:
-        moveSelection (fileNumber, blend);
+        moveSelection (current.fileNumber, current.blend);
         break;
     }
 }

@@ -24,7 +24,7 @@ constexpr ControlRange fileNumberRange { 1.0, 5.0, 1.0 };
 constexpr ControlRange bandRange { 40.0, 2999.0, 1.0 };
 constexpr ControlRange peakWidthRange { 0.01, 1.0, 0.0001 };
 
-// The value a slider with this range keeps for a value asked of it (JUCE's snapToLegalValue).
+// The value a slider with this range keeps for a value asked of it (JUCE's own rule).
 double snapToRange (const ControlRange& range, double value);
 
 enum class Control
@@ -36,6 +36,30 @@ enum class Control
     bandHigh,
     peakWidth
 };
+
+// The six values the controls hold, as the window's sliders hold them: what a recording starts
+// from, a video's caption shows and a score's "start" lines keep. As the window starts, each is at
+// its range's start, except the band, whose two thumbs stand at 0 (below the range) until first set.
+struct ControlValues
+{
+    double master = masterRange.start;
+    double blend = blendRange.start;
+    double fileNumber = fileNumberRange.start;
+    double bandLow = 0.0, bandHigh = 0.0;
+    double peakWidth = peakWidthRange.start;
+
+    double& operator[] (Control control);
+    double operator[] (Control control) const;
+};
+
+// What a load asks of each control (the band's upper thumb is held to its range, 2999), in the
+// order it asks: master, the band's lower thumb, its upper one, the peak width, then after the
+// rebuild the blend and the file number.
+constexpr ControlValues valuesAfterLoad { 0.5, 0.0, 1.0, 40.0, 3000.0, 1.0 };
+
+// The values after a load's resets, from these: each as asked, set by code, so that a thumb stops
+// at the other one rather than pass it (as the first load's lower thumb does at 0).
+ControlValues afterLoad (const ControlValues& before);
 
 class Controls
 {
@@ -70,7 +94,8 @@ public:
     // notification. Returns whether anything changed.
     bool move (Control control, double value);
 
-    double value (Control control) const;
+    double value (Control control) const { return current[control]; }
+    const ControlValues& values() const noexcept { return current; }
 
     // Moves made between these two calls are heard only as they all leave the controls, as a
     // render's moves before one buffer are: their rebuilds and blends wait for endMoves(), which
@@ -80,11 +105,7 @@ public:
     void endMoves();
 
 private:
-    double master = masterRange.start;
-    double blend = blendRange.start;
-    double fileNumber = fileNumberRange.start;
-    double bandLow = 0.0, bandHigh = 0.0;
-    double peakWidth = peakWidthRange.start;
+    ControlValues current;
 
     std::string folder;
     bool holdingMoves = false;

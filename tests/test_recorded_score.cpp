@@ -5,8 +5,9 @@
 #include "engine/EngineState.h"
 #include "engine/OutputSample.h"
 #include "engine/PlaybackHandover.h"
-#include "render/Moves.h"
-#include "record/RecordedScore.h"
+#include "score/Moves.h"
+#include "score/Words.h"
+#include "score/RecordedScore.h"
 #include "render/Renderer.h"
 
 #include <gtest/gtest.h>
@@ -19,8 +20,8 @@
 #include <vector>
 
 using namespace velmora;
-using namespace velmora::record;
 using namespace velmora::render;
+using namespace velmora::score;
 
 namespace
 {
@@ -64,12 +65,9 @@ TEST (RecordedScoreFormat, ReadsWhereARecordingBeganItsLoadsAndItsEnd)
     ASSERT_TRUE (score.start.has_value());
     const auto& start = *score.start;
     EXPECT_EQ (start.position, 444);
-    EXPECT_EQ (start.gain, 0.7);
-    EXPECT_EQ (start.blend, 1.25);
-    EXPECT_EQ (start.fileNumber, 2.0);
-    EXPECT_EQ (start.peakWidth, 0.5);
-    EXPECT_EQ (start.bandLow, 0.0);
-    EXPECT_EQ (start.bandHigh, 2999.0);
+    const auto& c = start.controls;
+    EXPECT_EQ (std::make_tuple (c.master, c.blend, c.fileNumber, c.peakWidth, c.bandLow, c.bandHigh),
+               std::make_tuple (0.7, 1.25, 2.0, 0.5, 0.0, 2999.0));
     ASSERT_TRUE (start.read && start.built && start.playing && start.random);
     EXPECT_EQ (hexOf (*start.read), randomHex (0));
     EXPECT_EQ (std::make_tuple (start.built->low, start.built->high, start.built->peakWidth,
@@ -187,11 +185,7 @@ struct Window
 
     void startRecording()
     {
-        using session::Control;
-        start =
-            startOfRecording ({ controls.value (Control::master), controls.value (Control::blend),
-                                controls.value (Control::fileNumber), controls.value (Control::bandLow),
-                                controls.value (Control::bandHigh), controls.value (Control::peakWidth) });
+        start = startOfRecording (controls.values());
         session::listenToSteps ([this] (const session::Step& step) { steps.push_back (step); });
         recording = true;
     }

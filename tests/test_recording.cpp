@@ -6,7 +6,7 @@
 #include "audio/JackClient.h"
 #include "engine/EngineState.h"
 #include "engine/PlaybackHandover.h"
-#include "render/Moves.h"
+#include "score/Moves.h"
 #include "record/Recording.h"
 #include "render/Renderer.h"
 #include "engine/OutputSample.h"
@@ -175,14 +175,14 @@ TEST_F (RecordingTest, HoldsExactlyTheBuffersThatThePlayingStreamWroteWhileItRan
     EXPECT_EQ (recording.scoreProblem(), "");
     ASSERT_EQ (recording.scorePath(), scratch.file ("played.score"));
     const auto score =
-        render::parseScore (juce::File (recording.scorePath()).loadFileAsString().toStdString());
+        score::parseScore (juce::File (recording.scorePath()).loadFileAsString().toStdString());
     ASSERT_EQ (score.error, "");
     ASSERT_TRUE (score.start && score.end);
-    EXPECT_EQ (render::frameOfMove (*score.end), recorded.info.frames);
+    EXPECT_EQ (score::frameOfMove (*score.end), recorded.info.frames);
     ASSERT_EQ (score.moves.size(), 1u);
-    EXPECT_EQ (score.moves[0].move.kind, render::MoveKind::gain);
+    EXPECT_EQ (score.moves[0].move.kind, score::MoveKind::gain);
     EXPECT_EQ ((float) score.moves[0].move.value, 0.8f);
-    const auto gainFrame = render::frameOfMove (score.moves[0].seconds);
+    const auto gainFrame = score::frameOfMove (score.moves[0].seconds);
     ASSERT_LT (gainFrame, recorded.info.frames);
     EXPECT_EQ (recorded.floats[(size_t) gainFrame * outputChannelCount],
                outputSample (0.8, loop[(size_t) ((score.start->position + gainFrame) % loopLength)]))
@@ -428,13 +428,13 @@ TEST_F (RecordingAtADevicesOwnRateTest, HoldsTheEngines5996HzBuffersAndPlacesMov
 
     EXPECT_EQ (recording.scoreProblem(), "");
     const auto score =
-        render::parseScore (juce::File (recording.scorePath()).loadFileAsString().toStdString());
+        score::parseScore (juce::File (recording.scorePath()).loadFileAsString().toStdString());
     ASSERT_EQ (score.error, "");
     ASSERT_TRUE (score.start && score.end);
-    EXPECT_EQ (render::frameOfMove (*score.end), recorded.info.frames);
+    EXPECT_EQ (score::frameOfMove (*score.end), recorded.info.frames);
     ASSERT_EQ (score.moves.size(), 1u);
     EXPECT_EQ ((float) score.moves[0].move.value, 0.8f);
-    const auto gainFrame = render::frameOfMove (score.moves[0].seconds);
+    const auto gainFrame = score::frameOfMove (score.moves[0].seconds);
     EXPECT_EQ (gainFrame % framesPerBuffer, 0) << "the move is not at a buffer's start";
 
     for (int64_t f = 0; f < recorded.info.frames; ++f)

@@ -5,7 +5,8 @@
 #include "engine/OutputSample.h"
 #include "render/Export.h"
 #include "render/AudioFileOutput.h"
-#include "render/Moves.h"
+#include "score/Moves.h"
+#include "score/Words.h"
 #include "render/Renderer.h"
 #include "SoundFileSupport.h"
 
@@ -20,6 +21,7 @@
 
 using namespace velmora;
 using namespace velmora::render;
+using namespace velmora::score;
 using namespace velmora::soundfiletest;
 
 namespace

@@ -14,6 +14,7 @@
 
 using namespace velmora;
 using namespace velmora::render;
+using namespace velmora::score;
 
 namespace
 {

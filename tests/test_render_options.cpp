@@ -11,7 +11,7 @@ namespace
 using velmora::cli::parseRenderOptions;
 using velmora::cli::Refusal;
 using velmora::cli::RenderOptions;
-using velmora::render::MoveKind;
+using velmora::score::MoveKind;
 using Words = std::vector<std::string>;
 
 std::string joined (const Words& words)

@@ -39,17 +39,7 @@ void PictureTimeline::setSpectrum (const double* spectrum)
         current = std::move (heights);
 }
 
-void PictureTimeline::record (int64_t frame, const session::Controls& controls)
-{
-    using session::Control;
-    const ControlsShown shown { controls.value (Control::fileNumber), controls.value (Control::blend),
-                                controls.value (Control::bandLow),    controls.value (Control::bandHigh),
-                                controls.value (Control::peakWidth),  controls.value (Control::master) };
-
-    record (frame, shown);
-}
-
-void PictureTimeline::record (int64_t frame, const ControlsShown& controls)
+void PictureTimeline::record (int64_t frame, const session::ControlValues& controls)
 {
     if (! recorded.empty() && recorded.back().frame == frame)
         recorded.pop_back();
@@ -67,7 +57,7 @@ size_t PictureTimeline::stateAt (int64_t index, int framesPerSecond) const
     return after == recorded.begin() ? 0 : (size_t) (after - recorded.begin() - 1);
 }
 
-std::vector<std::string> captionOf (const std::string& folderName, const ControlsShown& c)
+std::vector<std::string> captionOf (const std::string& folderName, const session::ControlValues& c)
 {
     char line[256];
     std::snprintf (line, sizeof line,

@@ -13,17 +13,11 @@
 // hands it over, and the controls as they stand, from each buffer at which moves were made.
 namespace velmora::video
 {
-// The controls' values, as a caption tells them.
-struct ControlsShown
-{
-    double fileNumber = 0, blend = 0, bandLow = 0, bandHigh = 0, peakWidth = 0, master = 0;
-};
-
 struct PictureState
 {
     int64_t frame = 0;                                  // the first sound frame it is shown with
     std::shared_ptr<const std::vector<double>> heights; // binCount heights (picture/SpectrumPicture.h)
-    ControlsShown controls;
+    session::ControlValues controls;
 };
 
 // Takes the engine's display spectra as the view does (it is spectrumView while it is `shown`), and
@@ -45,8 +39,7 @@ public:
     void setSpectrum (const double* spectrum) override;
 
     // From `frame` on, the picture handed over last and the controls as they stand now are shown.
-    void record (int64_t frame, const session::Controls& controls);
-    void record (int64_t frame, const ControlsShown& controls);
+    void record (int64_t frame, const session::ControlValues& controls);
 
     // The states in the order of their frames; the first is at frame 0 once anything was recorded.
     const std::vector<PictureState>& states() const noexcept { return recorded; }
@@ -63,5 +56,5 @@ private:
 
 // The caption of a state, in the window's own words: the data set's folder name on the first line,
 // the controls on the second.
-std::vector<std::string> captionOf (const std::string& folderName, const ControlsShown& controls);
+std::vector<std::string> captionOf (const std::string& folderName, const session::ControlValues& controls);
 } // namespace velmora::video

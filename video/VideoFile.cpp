@@ -143,7 +143,7 @@ VideoResult writeVideo (const VideoRequest& request, const render::NativeSound& 
 }
 
 VideoResult exportLoopAsVideo (VideoRequest request, const std::vector<float>& loop, int loopCount,
-                               const double* displaySpectrum, const ControlsShown& controls)
+                               const double* displaySpectrum, const session::ControlValues& controls)
 {
     PictureTimeline timeline;
     timeline.setSpectrum (displaySpectrum);

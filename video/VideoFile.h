@@ -44,6 +44,6 @@ VideoResult writeVideo (const VideoRequest& request, const render::NativeSound& 
 // picture of `displaySpectrum` (binCount values, as the engine handed it over) and the controls as
 // they stand, for the whole of it.
 VideoResult exportLoopAsVideo (VideoRequest request, const std::vector<float>& loop, int loopCount,
-                               const double* displaySpectrum, const ControlsShown& controls);
+                               const double* displaySpectrum, const session::ControlValues& controls);
 
 } // namespace velmora::video

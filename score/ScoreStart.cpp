@@ -1,6 +1,7 @@
 #include "ScoreStart.h"
 
 #include "Moves.h"
+#include "Words.h"
 #include "engine/EngineConstants.h"
 #include "session/Session.h"
 
@@ -10,7 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace velmora::render
+namespace velmora::score
 {
 namespace
 {
@@ -46,35 +47,37 @@ struct StartReader
 
     std::string read()
     {
-        static const std::vector<std::pair<std::string, size_t>> valueCounts = {
-            { "position", 1 },    { "gain", 1 },    { "master", 1 },     { "blend", 1 },
-            { "file-number", 1 }, { "band", 2 },    { "peak-width", 1 }, { "read", 1 },
-            { "built", 4 },       { "playing", 3 }, { "random", 1 },
+        // The lines of the engine's state; a control's line takes its move's name and values.
+        static const std::vector<std::pair<std::string, size_t>> stateLines = {
+            { "position", 1 }, { "read", 1 }, { "built", 4 }, { "playing", 3 }, { "random", 1 },
         };
 
         if (words.size() < 2)
             return "expected \"start <what> <values>\"";
 
-        const auto known = std::find_if (valueCounts.begin(), valueCounts.end(),
-                                         [this] (const auto& v) { return v.first == words[1]; });
+        const auto stateLine = std::find_if (stateLines.begin(), stateLines.end(),
+                                             [this] (const auto& v) { return v.first == words[1]; });
+        const auto control = moveKindFromName (words[1]);
+        const bool isControl = control && (*control == MoveKind::gain || *control == MoveKind::blend ||
+                                           *control == MoveKind::fileNumber || *control == MoveKind::band ||
+                                           *control == MoveKind::peakWidth);
 
-        if (known == valueCounts.end())
+        if (stateLine == stateLines.end() && ! isControl)
             return "unknown start line " + quotedWord (words[1]) +
                    " (position, gain, blend, file-number, band, peak-width, read, built, playing, random)";
 
-        const auto name = words[1] == "master" ? std::string ("gain") : words[1];
+        const auto name = isControl ? nameOf (*control) : words[1];
+        const auto valueCount = isControl ? (size_t) valueCountOf (*control) : stateLine->second;
 
         if (std::find (start.given.begin(), start.given.end(), name) != start.given.end())
             return "\"start " + name + "\" is given twice";
 
-        if (words.size() != 2 + known->second)
-            return what() + (known->second == 1 ? " takes one value"
-                                                : " takes " + std::to_string (known->second) + " values");
+        if (words.size() != 2 + valueCount)
+            return what() + (valueCount == 1 ? " takes one value"
+                                             : " takes " + std::to_string (valueCount) + " values");
 
         start.given.push_back (name);
-        const size_t numberCount = name == "read" || name == "random" ? 0
-                                   : name == "built"                  ? 3
-                                                                      : known->second;
+        const size_t numberCount = name == "read" || name == "random" ? 0 : name == "built" ? 3 : valueCount;
         std::string problem;
         const auto values = numbers (2, numberCount, problem);
 
@@ -97,8 +100,8 @@ struct StartReader
                 ! isWhole (values[1], 0, session::bandRange.end) || values[0] > values[1])
                 return "start band takes two whole numbers from 0 to 2999, the lower first";
 
-            start.bandLow = values[0];
-            start.bandHigh = values[1];
+            start.controls.bandLow = values[0];
+            start.controls.bandHigh = values[1];
             return {};
         }
 
@@ -140,15 +143,15 @@ struct StartReader
             return {};
         }
 
-        const auto kind = *moveKindFromName (name);
+        const auto kind = *control;
 
         if (const auto wrong = checkMove ({ kind, values[0] }); ! wrong.empty())
             return what() + " " + wrong;
 
-        (kind == MoveKind::gain         ? start.gain
-         : kind == MoveKind::blend      ? start.blend
-         : kind == MoveKind::fileNumber ? start.fileNumber
-                                        : start.peakWidth) = values[0];
+        (kind == MoveKind::gain         ? start.controls.master
+         : kind == MoveKind::blend      ? start.controls.blend
+         : kind == MoveKind::fileNumber ? start.controls.fileNumber
+                                        : start.controls.peakWidth) = values[0];
         return {};
     }
 };
@@ -157,43 +160,6 @@ struct StartReader
 std::string readStartLine (const std::vector<std::string>& words, ScoreStart& start)
 {
     return StartReader { words, start }.read();
-}
-
-std::string exactNumber (double value)
-{
-    char text[40];
-
-    // Not "7.3e+02" for a bin.
-    if (value == std::floor (value) && std::fabs (value) < 1e15)
-    {
-        std::snprintf (text, sizeof text, "%.0f", value);
-        return text;
-    }
-
-    for (int digits = 1; digits <= 17; ++digits)
-    {
-        std::snprintf (text, sizeof text, "%.*g", digits, value);
-
-        if (std::strtod (text, nullptr) == value)
-            break;
-    }
-
-    return text;
-}
-
-std::string exactNumber (float value)
-{
-    char text[40];
-
-    for (int digits = 1; digits <= 9; ++digits)
-    {
-        std::snprintf (text, sizeof text, "%.*g", digits, (double) value);
-
-        if ((float) std::strtod (text, nullptr) == value)
-            break;
-    }
-
-    return text;
 }
 
 std::string hexOf (const RandomState& state)
@@ -229,20 +195,16 @@ std::optional<RandomState> randomStateOf (const std::string& hex)
 
 std::string startLines (const ScoreStart& start)
 {
+    const auto& c = start.controls;
     std::string text = "start position " + std::to_string (start.position) + "\n";
-    const auto line = [&text] (const char* name, const std::optional<double>& value)
-    {
-        if (value)
-            text += std::string ("start ") + name + " " + exactNumber (*value) + "\n";
-    };
 
-    line ("gain", start.gain);
-    line ("blend", start.blend);
-    line ("file-number", start.fileNumber);
-    line ("peak-width", start.peakWidth);
+    for (const auto& [kind, value] : { std::pair { MoveKind::gain, c.master },
+                                       { MoveKind::blend, c.blend },
+                                       { MoveKind::fileNumber, c.fileNumber },
+                                       { MoveKind::peakWidth, c.peakWidth } })
+        text += "start " + nameOf (kind) + " " + exactNumber (value) + "\n";
 
-    if (start.bandLow && start.bandHigh)
-        text += "start band " + exactNumber (*start.bandLow) + " " + exactNumber (*start.bandHigh) + "\n";
+    text += "start band " + exactNumber (c.bandLow) + " " + exactNumber (c.bandHigh) + "\n";
 
     if (start.read)
         text += "start read " + hexOf (*start.read) + "\n";
@@ -286,22 +248,13 @@ int applyStart (session::Controls& controls, const ScoreStart& start, const std:
         session::moveMaster (p->gain);
     }
 
-    if (start.bandHigh)
-        controls.place (Control::bandHigh, *start.bandHigh);
-
-    if (start.bandLow)
-        controls.place (Control::bandLow, *start.bandLow);
-
-    for (const auto& [control, value] : { std::pair { Control::master, start.gain },
-                                          { Control::blend, start.blend },
-                                          { Control::fileNumber, start.fileNumber },
-                                          { Control::peakWidth, start.peakWidth } })
-        if (value)
-            controls.place (control, *value);
+    for (const auto control : { Control::bandHigh, Control::bandLow, Control::master, Control::blend,
+                                Control::fileNumber, Control::peakWidth })
+        controls.place (control, start.controls[control]);
 
     if (start.random)
         restoreRandomState (*start.random);
 
     return read;
 }
-} // namespace velmora::render
+} // namespace velmora::score

@@ -3,15 +3,20 @@
 #include "ScoreStart.h"
 #include "session/Controls.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
-// Control moves as a render takes them: from its command-line options and from a score, a plain-
-// text file of timed moves. Each move is one a person could make on the window's controls, and
-// acts as that move would (session/Controls.h).
-namespace velmora::render
+// The score language: control moves as a render takes them, from its command-line options and from
+// a score, a plain-text file of timed moves. Each move is one a person could make on the window's
+// controls, and acts as that move would (session/Controls.h).
+namespace velmora::score
 {
+// The longest a render may last: 99 hours, what every format takes at every rate (a FLAC file
+// counts its frames in 36 bits, 99.4 hours at 192 kHz). No score time may pass it.
+constexpr double longestRenderSeconds = 99 * 3600.0;
+
 enum class MoveKind
 {
     gain,
@@ -40,17 +45,17 @@ struct TimedMove
 };
 
 // The names a score uses: gain (or master), blend, file-number, band (two values), band-low,
-// band-high, peak-width.
+// band-high, peak-width, load and load-begins (no value). The one table of them is Moves.cpp's.
 std::optional<MoveKind> moveKindFromName (const std::string& name);
+std::string nameOf (MoveKind kind);
 
-// Parses a number the way a command line or a score gives one: the whole text, a finite decimal
-// (one too small for a double, such as 1e-320, is the nearest one there is).
-std::optional<double> parseNumber (const std::string& text);
+// How many values the move takes: two for the band, none for the loads, else one.
+int valueCountOf (MoveKind kind);
 
-// A word the user gave, for a message: in double quotes, cut short after 32 bytes (at a whole
-// character, with "..."), and what cannot be seen (control characters, a byte order mark) written
-// as an escape.
-std::string quotedWord (const std::string& word);
+// The first frame of the first output buffer that starts at or after the time: when a move made at
+// that time is first heard, as the audio callback takes the loop and the gain once per buffer. A
+// time past the longest render counts as the first buffer after it.
+int64_t frameOfMove (double seconds);
 
 // Whether the value (or the band's two values) may be given for the move: within the control's
 // range, and whole for the file number and the band. An empty result means yes; otherwise what is
@@ -76,4 +81,4 @@ struct Score
 // "<seconds> load", "<seconds> load-begins" and "<seconds> end" take no value; "start ..." lines
 // (ScoreStart.h) say where a recording began.
 Score parseScore (const std::string& text);
-} // namespace velmora::render
+} // namespace velmora::score

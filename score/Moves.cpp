@@ -1,6 +1,7 @@
 #include "Moves.h"
 
-#include "Renderer.h"
+#include "Words.h"
+#include "engine/EngineConstants.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +9,7 @@
 #include <cstdlib>
 #include <sstream>
 
-namespace velmora::render
+namespace velmora::score
 {
 namespace
 {
@@ -58,6 +59,25 @@ bool fits (const KindInfo& info, double value)
 }
 } // namespace
 
+int64_t frameOfMove (double seconds)
+{
+    // The allowance keeps a time written as a buffer's start (k * 1024 / 5996, rounded to a
+    // decimal) at that buffer.
+    const double buffers = std::ceil (seconds * sampleRate / framesPerBuffer - 1e-9);
+    const double lastBuffer = std::ceil (longestRenderSeconds * sampleRate / framesPerBuffer);
+    return (int64_t) std::clamp (buffers, 0.0, lastBuffer) * framesPerBuffer;
+}
+
+std::string nameOf (MoveKind kind)
+{
+    return infoOf (kind).name;
+}
+
+int valueCountOf (MoveKind kind)
+{
+    return takesNoValue (kind) ? 0 : kind == MoveKind::band ? 2 : 1;
+}
+
 std::optional<MoveKind> moveKindFromName (const std::string& name)
 {
     if (name == "master")
@@ -68,57 +88,6 @@ std::optional<MoveKind> moveKindFromName (const std::string& name)
             return k.kind;
 
     return std::nullopt;
-}
-
-std::optional<double> parseNumber (const std::string& text)
-{
-    if (text.empty() || std::isspace ((unsigned char) text.front()))
-        return std::nullopt;
-
-    // Only a value too large for a double is not one; strtod's range error for a value too small
-    // comes with the nearest double, which is the number meant.
-    char* end = nullptr;
-    const double value = std::strtod (text.c_str(), &end);
-
-    if (end != text.c_str() + text.size() || ! std::isfinite (value))
-        return std::nullopt;
-
-    return value;
-}
-
-std::string quotedWord (const std::string& word)
-{
-    const std::string byteOrderMark = "\xEF\xBB\xBF";
-    size_t shown = std::min<size_t> (word.size(), 32);
-
-    // Not half a character: back to the start of the one the cut falls in.
-    while (shown > 0 && shown < word.size() && ((unsigned char) word[shown] & 0xC0) == 0x80)
-        --shown;
-
-    std::string text = "\"";
-
-    for (size_t n = 0; n < shown; ++n)
-    {
-        const auto c = (unsigned char) word[n];
-
-        if (word.compare (n, byteOrderMark.size(), byteOrderMark) == 0)
-        {
-            text += "\\uFEFF";
-            n += byteOrderMark.size() - 1;
-        }
-        else if (c < 0x20 || c == 0x7f)
-        {
-            char escape[8];
-            std::snprintf (escape, sizeof escape, "\\x%02X", (unsigned) c);
-            text += escape;
-        }
-        else
-        {
-            text += (char) c;
-        }
-    }
-
-    return text + (shown < word.size() ? "...\"" : "\"");
 }
 
 std::string checkMove (const Move& move)
@@ -269,7 +238,7 @@ Score parseScore (const std::string& text)
             return fail ("unknown control " + quotedWord (words[1]) +
                          " (gain, blend, file-number, band, band-low, band-high, peak-width)");
 
-        const size_t valueCount = takesNoValue (*kind) ? 0 : *kind == MoveKind::band ? 2 : 1;
+        const auto valueCount = (size_t) valueCountOf (*kind);
 
         if (words.size() != 2 + valueCount)
             return fail (words[1] + (valueCount == 0   ? " takes no value"
@@ -298,4 +267,4 @@ Score parseScore (const std::string& text)
                       [] (const TimedMove& a, const TimedMove& b) { return a.seconds < b.seconds; });
     return score;
 }
-} // namespace velmora::render
+} // namespace velmora::score

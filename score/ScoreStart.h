@@ -22,13 +22,12 @@
 //   start random      STATE       where the random sequence stood
 //
 // A STATE is the generator's 32 words (RandomState) in 256 hexadecimal digits.
-namespace velmora::render
+namespace velmora::score
 {
 struct ScoreStart
 {
     int32_t position = 0;
-    std::optional<double> gain, blend, fileNumber, peakWidth;
-    std::optional<double> bandLow, bandHigh;
+    session::ControlValues controls; // as the window starts where a line does not say
     std::optional<RandomState> read;
 
     struct Built
@@ -53,7 +52,7 @@ struct ScoreStart
 // Takes one "start" line, split into words, into `start`. Empty when it fits, else what is wrong.
 std::string readStartLine (const std::vector<std::string>& words, ScoreStart& start);
 
-// The start as score lines, one a line, each ending in a newline.
+// The start as score lines, one a line, each ending in a newline; the controls' lines always.
 std::string startLines (const ScoreStart& start);
 
 // Puts the engine and the controls where the start says, reading the data from `folder` where it
@@ -64,11 +63,4 @@ int applyStart (session::Controls& controls, const ScoreStart& start, const std:
 // A random state as 256 hexadecimal digits, and back (nothing for other text or an invalid state).
 std::string hexOf (const RandomState& state);
 std::optional<RandomState> randomStateOf (const std::string& hex);
-
-// A number as a score writes it: the shortest decimal that reads back as the same double.
-std::string exactNumber (double value);
-
-// The same for a float, such as the gain a buffer played at: the shortest decimal whose double,
-// made a float, is that float again.
-std::string exactNumber (float value);
-} // namespace velmora::render
+} // namespace velmora::score

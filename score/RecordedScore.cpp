@@ -2,43 +2,20 @@
 
 #include "engine/EngineConstants.h"
 #include "engine/EngineState.h"
-
-#include <fcntl.h>
-#include <unistd.h>
+#include "Moves.h"
+#include "Words.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <optional>
 
-namespace velmora::record
+namespace velmora::score
 {
-using render::exactNumber;
-using render::ScoreStart;
-
 namespace
 {
 struct Line
 {
     int64_t buffer;
     std::string text;
-};
-
-// The controls as a render's score has left them so far, which tells a move by hand from a load's
-// reset arriving: a reset changes nothing the load had not already set.
-struct Model
-{
-    double blend, fileNumber, bandLow, bandHigh, peakWidth;
-
-    // session::Controls::load's resets: the lower thumb stops at the upper one, which it cannot pass.
-    void load()
-    {
-        bandLow = std::min (40.0, bandHigh);
-        bandHigh = std::max (session::snapToRange (session::bandRange, 3000.0), bandLow);
-        peakWidth = 1.0;
-        blend = 0.0;
-        fileNumber = 1.0;
-    }
 };
 
 // The load being written: where its first blend was heard, and where the first of its resets
@@ -49,18 +26,19 @@ struct PendingLoad
     int64_t first;
     std::optional<int64_t> settled;
 };
+
+// A move's line after its time: "blend 0.5".
+std::string line (MoveKind kind, double value)
+{
+    return nameOf (kind) + " " + exactNumber (value);
+}
 } // namespace
 
-ScoreStart startOfRecording (const SliderValues& sliders)
+ScoreStart startOfRecording (const session::ControlValues& controls)
 {
     const auto& origin = session::soundOrigin();
     ScoreStart start;
-    start.gain = sliders.master;
-    start.blend = sliders.blend;
-    start.fileNumber = sliders.fileNumber;
-    start.peakWidth = sliders.peakWidth;
-    start.bandLow = sliders.bandLow;
-    start.bandHigh = sliders.bandHigh;
+    start.controls = controls;
 
     if (origin.read)
         start.read = origin.beforeRead;
@@ -95,8 +73,9 @@ std::string recordedScore (const ScoreStart& givenStart, const std::vector<sessi
     if (! stamps.empty())
         start.position = stamps.front().position;
 
-    Model model { start.blend.value_or (0.0), start.fileNumber.value_or (1.0), start.bandLow.value_or (0.0),
-                  start.bandHigh.value_or (0.0), start.peakWidth.value_or (0.01) };
+    // The controls as the score has left them so far, which tells a move by hand from a load's
+    // reset arriving: a reset changes nothing the load had not already set.
+    auto model = start.controls;
     const auto heard = [&stamps] (uint64_t published) -> std::optional<int64_t>
     {
         const auto at =
@@ -117,7 +96,7 @@ std::string recordedScore (const ScoreStart& givenStart, const std::vector<sessi
     for (size_t b = 0; b < stamps.size(); ++b)
     {
         if ((double) stamps[b].gain != gain)
-            add ((int64_t) b, "gain " + exactNumber (stamps[b].gain));
+            add ((int64_t) b, nameOf (MoveKind::gain) + " " + exactNumber (stamps[b].gain));
 
         gain = stamps[b].gain;
     }
@@ -144,9 +123,9 @@ std::string recordedScore (const ScoreStart& givenStart, const std::vector<sessi
                 }
 
         if (last > load->first)
-            add (load->first, "load-begins");
+            add (load->first, nameOf (MoveKind::loadBegins));
 
-        add (last, "load");
+        add (last, nameOf (MoveKind::load));
         load.reset();
     };
 
@@ -159,7 +138,7 @@ std::string recordedScore (const ScoreStart& givenStart, const std::vector<sessi
         {
         case session::Step::read:
             finishLoad();
-            model.load();
+            model = session::afterLoad (model);
 
             if (buffer)
             {
@@ -174,14 +153,14 @@ std::string recordedScore (const ScoreStart& givenStart, const std::vector<sessi
             const bool lowMoved = low != model.bandLow, highMoved = high != model.bandHigh;
 
             if (lowMoved && highMoved && low == high)
-                moves.push_back (low > model.bandHigh ? "band-low " + exactNumber (low)
-                                                      : "band-high " + exactNumber (high));
+                moves.push_back (low > model.bandHigh ? line (MoveKind::bandLow, low)
+                                                      : line (MoveKind::bandHigh, high));
             else if (lowMoved && highMoved)
-                moves.push_back ("band " + exactNumber (low) + " " + exactNumber (high));
+                moves.push_back (line (MoveKind::band, low) + " " + exactNumber (high));
             else if (lowMoved)
-                moves.push_back ("band-low " + exactNumber (low));
+                moves.push_back (line (MoveKind::bandLow, low));
             else if (highMoved)
-                moves.push_back ("band-high " + exactNumber (high));
+                moves.push_back (line (MoveKind::bandHigh, high));
 
             model.bandLow = low;
             model.bandHigh = high;
@@ -190,17 +169,17 @@ std::string recordedScore (const ScoreStart& givenStart, const std::vector<sessi
 
         case session::Step::peakWidth:
             if (step.first != model.peakWidth)
-                moves.push_back ("peak-width " + exactNumber (step.first));
+                moves.push_back (line (MoveKind::peakWidth, step.first));
 
             model.peakWidth = step.first;
             break;
 
         case session::Step::selection:
             if (step.first != model.fileNumber)
-                moves.push_back ("file-number " + exactNumber (step.first));
+                moves.push_back (line (MoveKind::fileNumber, step.first));
 
             if (step.second != model.blend)
-                moves.push_back ("blend " + exactNumber (step.second));
+                moves.push_back (line (MoveKind::blend, step.second));
 
             model.fileNumber = step.first;
             model.blend = step.second;
@@ -240,32 +219,4 @@ std::string recordedScore (const ScoreStart& givenStart, const std::vector<sessi
     text += timeOfBuffer ((int64_t) stamps.size()) + " end\n";
     return text;
 }
-
-std::string writeNewTextFile (const std::string& path, const std::string& text)
-{
-    const int descriptor = open (path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-
-    if (descriptor < 0)
-        return errno == EEXIST ? "a file of that name exists" : std::strerror (errno);
-
-    std::string problem;
-
-    for (size_t done = 0; done < text.size() && problem.empty();)
-    {
-        const auto wrote = write (descriptor, text.data() + done, text.size() - done);
-
-        if (wrote < 0 && errno != EINTR)
-            problem = std::strerror (errno);
-        else if (wrote > 0)
-            done += (size_t) wrote;
-    }
-
-    if (close (descriptor) != 0 && problem.empty())
-        problem = std::strerror (errno);
-
-    if (! problem.empty())
-        unlink (path.c_str());
-
-    return problem;
-}
-} // namespace velmora::record
+} // namespace velmora::score
