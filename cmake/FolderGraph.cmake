@@ -1,6 +1,6 @@
 # The folders and the arrows between them, said once: the build adds the folders in this order and
 # holds every library to these arrows, tests/check_layering.sh holds every #include to them, and
-# checks that the README's map says the same.
+# checks that the map in docs/working-on-velmora.md says the same.
 #
 # VELMORA_USES_<folder> names what the folder may use: a folder there is one whose headers it may
 # include and whose library it may link; a header there (a path) is one it may include without

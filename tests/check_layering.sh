@@ -2,7 +2,7 @@
 # The arrows between the folders point one way. Each folder may include only its own headers and
 # those of the folders it may use, as cmake/FolderGraph.cmake says (the build holds the link lines
 # to the same table), so a wrong include is a failure here, named, rather than a surprise at the
-# final link. The README's map of the arrows is held to the table too.
+# final link. The map of the arrows in docs/working-on-velmora.md is held to the table too.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -46,13 +46,17 @@ for dir in */; do
     fi
 done
 
-# The README's map of the arrows says what the graph says, line for line.
+# The developers' page's map of the arrows says what the graph says, line for line.
+page=docs/working-on-velmora.md
 map=$(for folder in $folders; do
     uses=${allowed[$folder]:-}
     echo "    $folder → ${uses:-nothing}"
 done)
-if [ "$map" != "$(grep -E '^    [a-z]+ → ' README.md)" ]; then
-    echo "README.md's map of the folders differs from $graph; it should read:"
+if [ ! -f "$page" ]; then
+    echo "$page, which holds the map of the folders, is missing"
+    failures=$((failures + 1))
+elif [ "$map" != "$(grep -E '^    [a-z]+ → ' "$page")" ]; then
+    echo "$page's map of the folders differs from $graph; it should read:"
     echo "$map"
     failures=$((failures + 1))
 fi

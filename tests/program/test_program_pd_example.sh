@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The README's Pure Data example really steers the running program.
+# The Pure Data example in docs/osc.md really steers the running program.
 set -euo pipefail
 velmora=$1
 patch=$2
