@@ -5,7 +5,7 @@
 #include "BenchSupport.h"
 #include "RenderScores.h"
 #include "engine/EngineState.h"
-#include "render/AudioFileOutput.h"
+#include "output/AudioFileOutput.h"
 #include "render/Renderer.h"
 
 #include <benchmark/benchmark.h>
@@ -16,6 +16,7 @@
 #include <vector>
 
 using namespace velmora;
+using namespace velmora::output;
 using namespace velmora::render;
 
 namespace
@@ -49,9 +50,8 @@ void BM_renderAndWriteSixtySecondScore (benchmark::State& state)
 
     const juce::TemporaryFile file (".wav");
     const bool resampled = state.range (0) != 0;
-    AudioFileRequest request { file.getFile().getFullPathName().toStdString(),
-                               resampled ? FileFormat::flac24 : FileFormat::wav32f,
-                               resampled ? 48000 : nativeRate };
+    Request request { file.getFile().getFullPathName().toStdString(),
+                      resampled ? FileFormat::flac24 : FileFormat::wav32f, resampled ? 48000 : nativeRate };
 
     for (auto _ : state)
     {

@@ -5,9 +5,8 @@
 // for a minute of it. The goal for MP4 is at least 10x real time on two cores.
 #include "RenderScores.h"
 #include "engine/EngineState.h"
-#include "render/AudioFileOutput.h"
+#include "output/Output.h"
 #include "render/Renderer.h"
-#include "video/VideoFile.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_core/juce_core.h>
@@ -26,9 +25,8 @@ void BM_renderVideoOfSixtySecondScore (benchmark::State& state)
 
     const auto format = state.range (0) == 0 ? video::VideoFormat::mp4 : video::VideoFormat::mkv;
     const juce::TemporaryFile file (format == video::VideoFormat::mp4 ? ".mp4" : ".mkv");
-    video::VideoRequest request;
-    request.path = file.getFile().getFullPathName().toStdString();
-    request.settings.format = format;
+    auto request = output::requestForPath (file.getFile().getFullPathName().toStdString());
+    request.video = video::VideoSettings { format };
     request.folderName = "cmb-tt";
     int64_t bytes = 0;
 
@@ -38,11 +36,11 @@ void BM_renderVideoOfSixtySecondScore (benchmark::State& state)
         timeline.show();
         timeline.setSpectrum (displaySpectrum); // what the view shows after the moves before
         const auto samples =
-            render::renderPlay (*controls, score, (int64_t) scoreSeconds * render::nativeRate, 0,
+            render::renderPlay (*controls, score, (int64_t) scoreSeconds * output::nativeRate, 0,
                                 [&] (int64_t frame) { timeline.record (frame, controls->values()); });
         timeline.hide();
 
-        if (const auto written = video::writeVideo (request, render::SoundInMemory (samples), timeline);
+        if (const auto written = output::write (request, output::SoundInMemory (samples), timeline);
             ! written.error.empty())
             return state.SkipWithError (written.error.c_str());
 

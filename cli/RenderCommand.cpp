@@ -6,11 +6,10 @@
 
 #include "score/Words.h"
 #include "engine/EngineConstants.h"
-#include "render/AudioFileOutput.h"
-#include "render/PartFile.h"
+#include "output/Output.h"
+#include "output/PartFile.h"
 #include "render/Renderer.h"
 #include "session/Session.h"
-#include "video/VideoFile.h"
 
 #include <juce_core/juce_core.h>
 
@@ -88,24 +87,26 @@ int64_t framesToRender (const RenderOptions& options, const std::vector<score::T
     return std::min<int64_t> (lastMove + loopLength, std::llround (longestRenderSeconds * sampleRate));
 }
 
-render::AudioFileResult writeVideo (const RenderOptions& options, const juce::File& folder,
-                                    const render::NativeSound& sound, const video::PictureTimeline& timeline,
-                                    const render::Progress& progress)
+// What the options ask to be written, and where.
+output::Request requestOf (const RenderOptions& options)
 {
-    video::VideoRequest request;
-    request.path = *options.output;
-    request.settings.format = *options.videoFormat;
-    request.settings.size = options.size.value_or (video::VideoSize {});
-    request.settings.framesPerSecond = options.framesPerSecond.value_or (30);
-    request.folderName = folder.getFileName().toStdString();
-    request.progress = progress;
-    const auto written = video::writeVideo (request, sound, timeline);
-    return { written.error, written.notice };
+    auto request = output::requestForPath (*options.output);
+    request.format = options.format.value_or (request.format);
+    request.rate = options.rate.value_or (output::nativeRate);
+    request.waitForReader = true;
+    request.video.reset();
+
+    if (options.videoFormat)
+        request.video =
+            video::VideoSettings { *options.videoFormat, options.size.value_or (video::VideoSize {}),
+                                   options.framesPerSecond.value_or (30) };
+
+    return request;
 }
 
 int run (const RenderOptions& options)
 {
-    render::removeTemporaryFilesWhenInterrupted();
+    output::removeTemporaryFilesWhenInterrupted();
 
     const auto score = options.scoreFile ? readScore (*options.scoreFile) : score::Score {};
     const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (
@@ -120,15 +121,10 @@ int run (const RenderOptions& options)
                         " holds none of the data files conf1_min.dat ... conf5_max.dat" };
 
     const auto& output = *options.output;
-    render::AudioFileRequest request;
-    request.path = output;
-    request.format = options.format.value_or (render::fileFormatForPath (output));
-    request.rate = options.rate.value_or (render::nativeRate);
-    request.waitForReader = true;
+    auto request = requestOf (options);
+    request.folderName = folder.getFileName().toStdString();
 
-    if (const auto problem = options.videoFormat ? video::checkVideoWritable (output, *options.videoFormat)
-                                                 : render::checkWritable (output, request.format);
-        ! problem.empty())
+    if (const auto problem = output::checkWritable (request); ! problem.empty())
         throw Refusal { "cannot write " + quotedWord (output) + ": " + problem };
 
     const int64_t frames = framesToRender (options, score.moves, score.end);
@@ -150,13 +146,13 @@ int run (const RenderOptions& options)
     // The sound goes to a file of its own as it is made, and from there to the output, so a render
     // of any length takes the same memory. Making it is quick beside resampling, and much quicker
     // than encoding a video: the shares of the progress shown.
-    render::SoundOnDisk sound;
+    output::SoundOnDisk sound;
 
-    if (const auto problem = sound.open (render::foldersForSound (output)); ! problem.empty())
+    if (const auto problem = sound.open (output::foldersForSound (output)); ! problem.empty())
         throw Refusal { "cannot write " + quotedWord (output) + ": " + problem };
 
     ProgressLine progress (! options.quiet);
-    const double renderShare = options.videoFormat ? 0.01 : request.rate == render::nativeRate ? 0.1 : 0.03;
+    const double renderShare = request.video ? 0.01 : request.rate == output::nativeRate ? 0.1 : 0.03;
     const auto showWriting = [&] (double done)
     {
         progress.show (renderShare + (1.0 - renderShare) * done);
@@ -169,7 +165,7 @@ int run (const RenderOptions& options)
         const session::EngineInUse engine;
         session::Controls controls;
 
-        if (options.videoFormat)
+        if (request.video)
             timeline.show();
 
         // A recording's score starts where the recording did.
@@ -187,7 +183,7 @@ int run (const RenderOptions& options)
             controls, score.moves, frames, score.start ? score.start->position : 0,
             [&] (int64_t frame)
             {
-                if (options.videoFormat)
+                if (request.video)
                     timeline.record (frame, controls.values());
             },
             [&] (const float* buffer, size_t count)
@@ -203,11 +199,8 @@ int run (const RenderOptions& options)
     }
     std::fflush (stdout);
 
-    if (! options.videoFormat)
-        request.progress = showWriting;
-
-    const auto written = options.videoFormat ? writeVideo (options, folder, sound, timeline, showWriting)
-                                             : render::writeAudioFile (request, sound);
+    request.progress = showWriting;
+    const auto written = output::write (request, sound, timeline);
     progress.clear();
 
     if (! written.notice.empty())

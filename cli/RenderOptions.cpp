@@ -186,7 +186,7 @@ RenderOptions parseRenderOptions (const std::vector<std::string>& words)
     option ("--format", 1,
             [&] (const std::string&, const CLI::results_t& given)
             {
-                options.format = render::fileFormatFromName (given[0]);
+                options.format = output::fileFormatFromName (given[0]);
                 options.videoFormat = video::videoFormatFromName (given[0]);
 
                 if (! options.format && ! options.videoFormat)
@@ -198,7 +198,7 @@ RenderOptions parseRenderOptions (const std::vector<std::string>& words)
             {
                 const double hz = numberOf (name, given[0]);
 
-                if (! (hz == render::nativeRate || (hz >= 8000.0 && hz <= 192000.0 && hz == std::floor (hz))))
+                if (! (hz == output::nativeRate || (hz >= 8000.0 && hz <= 192000.0 && hz == std::floor (hz))))
                     throw Refusal {
                         "--rate must be 5996 (the native rate) or a whole number from 8000 to 192000"
                     };

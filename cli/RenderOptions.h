@@ -1,6 +1,6 @@
 #pragma once
 
-#include "render/AudioFileOutput.h"
+#include "output/Output.h"
 #include "score/Moves.h"
 #include "video/VideoFormat.h"
 
@@ -19,7 +19,7 @@ struct RenderOptions
     std::optional<double> seconds;
     std::optional<int> loops;
     std::vector<score::Move> moves; // in the order they are made
-    std::optional<render::FileFormat> format;
+    std::optional<output::FileFormat> format;
     std::optional<video::VideoFormat> videoFormat;
     std::optional<video::VideoSize> size;
     std::optional<int> framesPerSecond;

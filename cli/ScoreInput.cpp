@@ -1,5 +1,6 @@
 #include "ScoreInput.h"
 
+#include "posix/Posix.h"
 #include "score/Words.h"
 #include "score/Moves.h"
 
@@ -19,16 +20,6 @@ namespace velmora::cli
 {
 namespace
 {
-std::string why (int error)
-{
-    std::string text = std::strerror (error);
-
-    if (! text.empty())
-        text[0] = (char) std::tolower ((unsigned char) text[0]);
-
-    return text;
-}
-
 // The descriptor that /dev/fd/N or /proc/self/fd/N names, or -1. A pipe given as `<(...)` is read
 // through the descriptor the shell handed over: a new opening of it could never tell that its
 // writer had finished before it was opened.
@@ -59,13 +50,11 @@ public:
     {
         for (;;)
         {
-            const auto got = read (descriptor, buffer.data(), buffer.size());
-
-            if (got < 0 && errno == EINTR)
-                continue;
+            const auto got =
+                posix::retryOnInterrupt ([&] { return read (descriptor, buffer.data(), buffer.size()); });
 
             if (got < 0)
-                return why (errno);
+                return posix::errorWords (errno);
 
             if (got == 0 || ! take ((size_t) got))
                 return problem;
@@ -80,10 +69,8 @@ public:
         for (;;)
         {
             pollfd ready { descriptor, POLLIN, 0 };
-            const int events = poll (&ready, 1, toldOfWaiting ? -1 : 1000);
-
-            if (events < 0 && errno == EINTR)
-                continue;
+            const int events =
+                posix::retryOnInterrupt ([&] { return poll (&ready, 1, toldOfWaiting ? -1 : 1000); });
 
             if (events == 0)
             {
@@ -105,7 +92,7 @@ public:
             else if (got == 0 && (writerCame || (ready.revents & POLLHUP) != 0))
                 return {};
             else if (got < 0 && errno != EAGAIN && errno != EINTR)
-                return why (errno);
+                return posix::errorWords (errno);
         }
     }
 
@@ -146,13 +133,13 @@ std::string readScoreText (const std::string& path, std::string& text)
     const int descriptor = open (path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
 
     if (descriptor < 0)
-        return errno == ENOENT ? "there is no such file" : why (errno);
+        return errno == ENOENT ? "there is no such file" : posix::errorWords (errno);
 
     struct stat info;
     std::string problem;
 
     if (fstat (descriptor, &info) != 0)
-        problem = why (errno);
+        problem = posix::errorWords (errno);
     else if (S_ISDIR (info.st_mode))
         problem = "it is a folder";
     else if (S_ISFIFO (info.st_mode))

@@ -8,24 +8,27 @@
 # configure time (a link) or in the layering check (an include).
 #
 # Keep each set() on one line: the layering check reads this file as text.
-set(VELMORA_FOLDERS engine midi data session score render record picture video cli audio osc view explore panel accessibility app)
+set(VELMORA_FOLDERS engine midi posix data session score render picture video output record desktop cli audio osc view explore panel accessibility app)
 
 set(VELMORA_USES_engine "")
 set(VELMORA_USES_midi "")
+set(VELMORA_USES_posix "")
 set(VELMORA_USES_data engine)
 set(VELMORA_USES_session data engine)
 set(VELMORA_USES_score session data engine)
 set(VELMORA_USES_render score session data engine)
 # The recording reads the tap the audio callback fills, which stays in engine/ for that.
-set(VELMORA_USES_record score render session data engine)
+set(VELMORA_USES_record output score posix session data engine)
 set(VELMORA_USES_picture engine/EngineConstants.h)
-set(VELMORA_USES_video picture render session data engine)
-set(VELMORA_USES_cli video render score session audio engine/EngineConstants.h)
+set(VELMORA_USES_video picture posix session data engine)
+set(VELMORA_USES_output video posix session data engine)
+set(VELMORA_USES_desktop posix)
+set(VELMORA_USES_cli output video render score posix session audio engine/EngineConstants.h)
 set(VELMORA_USES_audio engine midi)
 set(VELMORA_USES_osc "")
 set(VELMORA_USES_view picture engine/SpectrumDisplay.h engine/EngineConstants.h)
 set(VELMORA_USES_explore data view engine/EngineConstants.h)
-set(VELMORA_USES_panel session render record video data engine audio midi osc view explore)
+set(VELMORA_USES_panel output video record render desktop session data engine audio midi osc view explore)
 # The hooks the accessibility patch gives JUCE, declared once for the patch and the bridge.
 set(VELMORA_USES_accessibility cmake/juce_gui/ExternalAccessibilityHooks.h)
 # The process entry sets the sound libraries' environment, and the device chosen on the command
@@ -34,8 +37,8 @@ set(VELMORA_USES_app panel cli accessibility audio/LibraryMessages.h audio/Audio
 
 # Folders that build without JUCE's GUI modules (everything a command line needs), and those that
 # use no JUCE at all (JACK's process thread and the tests run them as plain C++).
-set(VELMORA_WITHOUT_GUI engine data session score render record picture video cli audio midi)
-set(VELMORA_WITHOUT_JUCE midi)
+set(VELMORA_WITHOUT_GUI engine posix data session score render picture video output record desktop cli audio midi)
+set(VELMORA_WITHOUT_JUCE midi posix)
 
 # Fails the configuration for a link the arrows above do not allow. A folder's libraries are
 # velmora_<folder> and, for osc/, velmora_osc_values; JUCE's two are velmora_juce_core and _gui.

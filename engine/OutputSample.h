@@ -2,6 +2,7 @@
 
 #include "EngineConstants.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -39,5 +40,15 @@ inline int32_t playFrames (const double* loop, double gain, int32_t position, fl
     }
 
     return position;
+}
+
+// An integer format's sample for an output sample, as a file or a video's sound keeps it: rounded
+// to the nearest step of 2^-(bits-1) and held within the format's range (1.0 becomes the largest
+// value). No dither, so the same sound always gives the same file.
+inline int32_t quantise (float sample, int bits) noexcept
+{
+    const double scale = (double) (1 << (bits - 1));
+    const double q = std::nearbyint ((double) sample * scale);
+    return (int32_t) std::clamp (q, -scale, scale - 1.0);
 }
 } // namespace velmora

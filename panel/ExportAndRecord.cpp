@@ -3,9 +3,9 @@
 #include "FileBrowserChoice.h"
 #include "PanelCommands.h"
 #include "engine/EngineState.h"
-#include "render/Export.h"
-#include "render/UserFolders.h"
-#include "video/VideoFile.h"
+#include "desktop/UserFolders.h"
+#include "output/Output.h"
+#include "render/Renderer.h"
 
 #include <cstdio>
 
@@ -30,31 +30,6 @@ void tellOnStandardError (const juce::String& text)
 juce::String fromUTF8 (const std::string& text)
 {
     return juce::String::fromUTF8 (text.c_str(), (int) text.size());
-}
-
-// What an export writes once its questions are answered, on the export's thread: `loop` (taken
-// when it was asked for) `loopCount` times over at `rate`, into `path`.
-ExportJob::Result writeExport (const std::string& path, const std::vector<float>& loop, int loopCount,
-                               int rate, const render::Progress& keepGoing)
-{
-    const auto result = render::exportLoop (path, loop, loopCount, rate, keepGoing);
-    return { result.error, result.notice };
-}
-
-// The same as a video at the default size and rate, with the view's picture of the display
-// spectrum and the caption given.
-ExportJob::Result writeVideoExport (const std::string& path, video::VideoFormat format,
-                                    const std::vector<float>& loop, int loopCount,
-                                    const std::vector<double>& displaySpectrum, const std::string& folderName,
-                                    const session::ControlValues& controls, const render::Progress& keepGoing)
-{
-    video::VideoRequest request;
-    request.path = path;
-    request.settings.format = format;
-    request.folderName = folderName;
-    request.progress = keepGoing;
-    const auto result = video::exportLoopAsVideo (request, loop, loopCount, displaySpectrum.data(), controls);
-    return { result.error, result.notice };
 }
 } // namespace
 
@@ -130,14 +105,14 @@ void ExportAndRecord::exportPlayingLoop()
         return;
 
     const int loopCount = juce::jlimit (1, 200, question.getTextEditorContents ("loops").getIntValue());
-    const int rates[] = { render::nativeRate, 44100, 48000 };
+    const int rates[] = { output::nativeRate, 44100, 48000 };
     const int rate =
         rates[juce::jlimit (0, 2, question.getComboBoxComponent ("rate")->getSelectedItemIndex())];
 
     // The chooser opens in the music folder's Velmora folder where there is one to be made; without a
     // home it opens where JUCE opens it, and nothing is made at the root.
-    const auto folder = render::velmoraMusicFolder();
-    const auto suggested = ! folder.empty() && render::makeFolder (folder).empty()
+    const auto folder = desktop::velmoraMusicFolder();
+    const auto suggested = ! folder.empty() && desktop::makeFolder (folder).empty()
                                ? juce::File (fromUTF8 (folder)).getChildFile ("velmora-loop.wav")
                                : juce::File();
     const bool desktopBrowser = useDesktopFileBrowser();
@@ -157,17 +132,17 @@ void ExportAndRecord::exportPlayingLoop()
     if (! file.hasFileExtension ("wav;flac;mp4;mkv"))
         file = file.withFileExtension ("wav");
 
-    const auto path = file.getFullPathName().toStdString();
-    const auto videoFormat = video::videoFormatForPath (path);
+    auto request = output::requestForPath (file.getFullPathName().toStdString());
+    request.rate = rate;
+    request.folderName = folderName;
     exportName = file.getFullPathName();
     showActivities();
 
     exportJob.start (
-        [=] (const render::Progress& keepGoing)
+        [=] (const output::Progress& keepGoing) mutable
         {
-            return videoFormat ? writeVideoExport (path, *videoFormat, loop, loopCount, spectrum, folderName,
-                                                   controls, keepGoing)
-                               : writeExport (path, loop, loopCount, rate, keepGoing);
+            request.progress = keepGoing;
+            return output::exportLoop (request, loop, loopCount, spectrum, controls);
         },
         [this] (const ExportJob::Result& result) { exportDone (result); });
 }
@@ -217,13 +192,14 @@ void ExportAndRecord::startOrStopRecording()
 
 void ExportAndRecord::startRecording()
 {
-    const auto path = render::suggestedRecordingPath (juce::Time::getCurrentTime());
+    const auto path = desktop::suggestedRecordingPath (juce::Time::getCurrentTime());
     std::string problem;
 
     if (path.empty())
         problem = "there is no home folder to keep it in (HOME is empty)";
     else
-        problem = render::makeFolder (fromUTF8 (path).upToLastOccurrenceOf ("/", false, false).toStdString());
+        problem =
+            desktop::makeFolder (fromUTF8 (path).upToLastOccurrenceOf ("/", false, false).toStdString());
 
     if (problem.empty())
         problem = recording.start (path, controlValues ? controlValues() : session::ControlValues {});

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "output/Output.h"
+
 #include <juce_events/juce_events.h>
 
 #include <atomic>
@@ -17,11 +19,7 @@ namespace velmora
 class ExportJob final : private juce::AsyncUpdater
 {
 public:
-    struct Result
-    {
-        std::string error; // empty when the file was written
-        std::string notice;
-    };
+    using Result = output::Result;
 
     ExportJob() = default;
     ~ExportJob() override; // stops a running export, whose file is not made, and waits for it

@@ -1,6 +1,6 @@
 #include "SettingsFile.h"
 
-#include "render/UserFolders.h"
+#include "desktop/UserFolders.h"
 
 #include <sys/stat.h>
 
@@ -14,7 +14,7 @@ namespace
 // /.config.
 juce::File settingsFile()
 {
-    const auto home = render::homeFolder();
+    const auto home = desktop::homeFolder();
 
     if (home.empty())
         return {};

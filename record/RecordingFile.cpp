@@ -1,7 +1,8 @@
 #include "RecordingFile.h"
 
-#include "render/AudioFileOutput.h"
-#include "render/AudioFileWriters.h"
+#include "output/AudioFileWriters.h"
+#include "output/Output.h"
+#include "posix/Posix.h"
 
 #include <juce_core/juce_core.h>
 #include <sndfile.h>
@@ -15,8 +16,8 @@
 
 namespace velmora::record
 {
-using render::nativeRate;
-using render::whyNotWritten;
+using output::nativeRate;
+using output::whyNotWritten;
 
 namespace
 {
@@ -38,12 +39,7 @@ std::string whyNotCreated (int error)
     if (error == ENOENT || error == ENOTDIR)
         return "its folder does not exist";
 
-    std::string text = std::strerror (error);
-
-    if (! text.empty())
-        text[0] = (char) std::tolower ((unsigned char) text[0]);
-
-    return text;
+    return posix::errorWords (error);
 }
 } // namespace
 
@@ -186,25 +182,17 @@ std::string RecordingFile::close()
 
 std::string writeNewTextFile (const std::string& path, const std::string& text)
 {
-    const int descriptor = open (path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    posix::Descriptor file (
+        ::open (path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0666));
 
-    if (descriptor < 0)
-        return errno == EEXIST ? "a file of that name exists" : std::strerror (errno);
+    if (! file.isOpen())
+        return errno == EEXIST ? "a file of that name exists" : posix::describeError (errno);
 
     std::string problem;
 
-    for (size_t done = 0; done < text.size() && problem.empty();)
-    {
-        const auto wrote = write (descriptor, text.data() + done, text.size() - done);
-
-        if (wrote < 0 && errno != EINTR)
-            problem = std::strerror (errno);
-        else if (wrote > 0)
-            done += (size_t) wrote;
-    }
-
-    if (close (descriptor) != 0 && problem.empty())
-        problem = std::strerror (errno);
+    if (posix::writeAll (file.get(), text.data(), text.size(), problem))
+        if (const int error = file.close(); error != 0)
+            problem = posix::describeError (error);
 
     if (! problem.empty())
         unlink (path.c_str());

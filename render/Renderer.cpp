@@ -8,6 +8,13 @@
 
 namespace velmora::render
 {
+std::vector<float> playingLoop()
+{
+    std::vector<float> loop (loopLength);
+    playFrames (playbackLoop, (double) masterGain.load(), 0, loop.data(), loopLength, 1);
+    return loop;
+}
+
 std::vector<float> renderPlay (session::Controls& controls, const std::vector<score::TimedMove>& moves,
                                int64_t frames, int32_t position,
                                const std::function<void (int64_t)>& movesMade)
@@ -24,7 +31,7 @@ std::vector<float> renderPlay (session::Controls& controls, const std::vector<sc
 }
 
 bool renderPlay (session::Controls& controls, const std::vector<score::TimedMove>& moves, int64_t frames,
-                 int32_t position, const std::function<void (int64_t)>& movesMade, const Piece& take)
+                 int32_t position, const std::function<void (int64_t)>& movesMade, const Buffers& take)
 {
     float buffer[framesPerBuffer];
     auto next = moves.begin();

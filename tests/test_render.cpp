@@ -3,8 +3,8 @@
 #include "engine/EngineConstants.h"
 #include "engine/EngineState.h"
 #include "engine/OutputSample.h"
-#include "render/Export.h"
-#include "render/AudioFileOutput.h"
+#include "desktop/UserFolders.h"
+#include "output/AudioFileOutput.h"
 #include "score/Moves.h"
 #include "score/Words.h"
 #include "render/Renderer.h"
@@ -20,6 +20,7 @@
 #include <vector>
 
 using namespace velmora;
+using namespace velmora::output;
 using namespace velmora::render;
 using namespace velmora::score;
 using namespace velmora::soundfiletest;
@@ -239,7 +240,7 @@ TEST_F (RenderFileTest, ResampledFilesHaveTheRightLengthNeverClipAndLoopSeamless
     {
         SCOPED_TRACE (rate);
         const auto file = fileNamed ("resampled.wav");
-        AudioFileRequest request { file.getFullPathName().toStdString(), FileFormat::wav32f, rate, true };
+        Request request { file.getFullPathName().toStdString(), FileFormat::wav32f, rate, true };
         const auto result = writeAudioFile (request, twoLoops);
         ASSERT_EQ (result.error, "");
         EXPECT_NE (result.notice.find ("quieter so that nothing clips"), std::string::npos) << result.notice;
@@ -314,7 +315,7 @@ TEST_F (RenderFileTest, AnExportIsThePlayingLoopAtTheGainThatPlaysRepeatedSeamle
     const auto file = fileNamed ("export.wav").getFullPathName().toStdString();
     const auto loop = playingLoop();
     masterGain.store (0.1f); // what was taken is exported, whatever moves afterwards
-    ASSERT_EQ (exportLoop (file, loop, 3, nativeRate).error, "");
+    ASSERT_EQ (exportLoop (requestForPath (file), loop, 3, {}, {}).error, "");
 
     const auto read = readSoundFile (file);
     ASSERT_EQ (read.info.frames, 3 * loopLength);
@@ -323,7 +324,7 @@ TEST_F (RenderFileTest, AnExportIsThePlayingLoopAtTheGainThatPlaysRepeatedSeamle
         ASSERT_EQ (read.floats[2 * (size_t) n], outputSample (0.7f, playbackLoop[n % loopLength]))
             << "frame " << n;
 
-    EXPECT_NE (suggestedRecordingPath (juce::Time (2026, 11, 16, 13, 15, 0))
+    EXPECT_NE (desktop::suggestedRecordingPath (juce::Time (2026, 11, 16, 13, 15, 0))
                    .find ("/Velmora/velmora-2026-12-16-131500.wav"),
                std::string::npos);
 }

@@ -3,8 +3,8 @@
 // a device and standard output are written into as streams, and what may not be written is left
 // alone. Each file is read back with libsndfile or compared byte for byte with a plain file.
 #include "engine/EngineConstants.h"
-#include "render/AudioFileOutput.h"
-#include "render/AudioFileWriters.h"
+#include "output/AudioFileOutput.h"
+#include "output/AudioFileWriters.h"
 #include "SoundFileSupport.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +25,7 @@
 #include <vector>
 
 using namespace velmora;
-using namespace velmora::render;
+using namespace velmora::output;
 using namespace velmora::soundfiletest;
 
 namespace
@@ -224,7 +224,7 @@ TEST_F (OutputTest, StreamsAreWrittenIntoAsWavByteForByteWhatAFileHolds)
         ASSERT_EQ (pipe (ends), 0);
         std::string piped;
         std::thread pipeReader ([&] { piped = drain (ends[0]); });
-        AudioFileRequest toStandardOutput { "-", format, rate };
+        Request toStandardOutput { "-", format, rate };
         toStandardOutput.standardOutput = ends[1];
         EXPECT_EQ (writeAudioFile (toStandardOutput, sound).error, "");
         close (ends[1]);
@@ -236,7 +236,7 @@ TEST_F (OutputTest, StreamsAreWrittenIntoAsWavByteForByteWhatAFileHolds)
     // Standard output into a file: any format, FLAC too, exactly what a named file holds.
     const auto expected = plainFile (FileFormat::flac24);
     const int file = open (at ("redirected").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    AudioFileRequest toStandardOutput { "-", FileFormat::flac24 };
+    Request toStandardOutput { "-", FileFormat::flac24 };
     toStandardOutput.standardOutput = file;
     EXPECT_EQ (writeAudioFile (toStandardOutput, sound).error, "");
     close (file);
@@ -268,10 +268,10 @@ TEST_F (OutputTest, WhatCannotTakeTheSoundIsRefusedInOneLineAndLeftAsItWas)
     int ends[2];
     ASSERT_EQ (pipe (ends), 0);
 
-    const auto expectRefusal = [this] (AudioFileRequest request, const std::string& error)
+    const auto expectRefusal = [this] (Request request, const std::string& error)
     { EXPECT_EQ (writeAudioFile (request, sound).error, error) << request.path; };
 
-    AudioFileRequest flacToPipe { "-", FileFormat::flac24 };
+    Request flacToPipe { "-", FileFormat::flac24 };
     flacToPipe.standardOutput = ends[1];
 
     expectRefusal ({ fifo, FileFormat::flac24 }, "FLAC cannot be written as a stream (WAV can)");
@@ -425,8 +425,7 @@ TEST_F (OutputTest, AWriteToldToStopLeavesNoFile)
         for (const int stopAt : { 1, 3 })
         {
             int told = 0;
-            AudioFileRequest request { at (rate == nativeRate ? "new.wav" : "old.wav"), FileFormat::wav16,
-                                       rate };
+            Request request { at (rate == nativeRate ? "new.wav" : "old.wav"), FileFormat::wav16, rate };
             request.progress = [&] (double done)
             {
                 EXPECT_GE (done, 0.0);

@@ -2,7 +2,7 @@
 // folder at the root without a home, no blocking read of a FIFO, and a folder made or a clear
 // reason why not.
 #include "DataTestSupport.h"
-#include "render/UserFolders.h"
+#include "desktop/UserFolders.h"
 
 #include <gtest/gtest.h>
 
@@ -63,12 +63,12 @@ TEST (UserFolders, WithoutAUsableHomeNothingIsNamed)
     {
         SCOPED_TRACE (c.name);
         const HomeVariable home (std::string (c.home));
-        EXPECT_EQ (render::homeFolder(), c.expected);
-        EXPECT_EQ (render::velmoraMusicFolder().empty(), std::string (c.expected).empty());
+        EXPECT_EQ (desktop::homeFolder(), c.expected);
+        EXPECT_EQ (desktop::velmoraMusicFolder().empty(), std::string (c.expected).empty());
     }
 
     const HomeVariable root ("/");
-    EXPECT_EQ (render::musicFolder(), "/Music");
+    EXPECT_EQ (desktop::musicFolder(), "/Music");
 }
 
 TEST (UserFolders, TheMusicFolderIsTheDesktopsWhenItsListNamesOneThatStands)
@@ -104,14 +104,14 @@ TEST (UserFolders, TheMusicFolderIsTheDesktopsWhenItsListNamesOneThatStands)
         if (! c.text.empty())
             folder.write (".config/user-dirs.dirs", c.text);
 
-        EXPECT_EQ (render::musicFolder(), home + c.expected);
-        EXPECT_EQ (render::velmoraMusicFolder(), home + c.expected + "/Velmora");
+        EXPECT_EQ (desktop::musicFolder(), home + c.expected);
+        EXPECT_EQ (desktop::velmoraMusicFolder(), home + c.expected + "/Velmora");
     }
 
     // A FIFO is passed over, not read: no writer will ever come.
     std::filesystem::remove (list);
     ASSERT_EQ (::mkfifo (list.c_str(), 0600), 0);
-    EXPECT_EQ (render::musicFolder(), home + "/Music");
+    EXPECT_EQ (desktop::musicFolder(), home + "/Music");
 }
 
 TEST (UserFolders, MakingAFolderMakesWhatIsMissingOrNamesWhatIsInTheWay)
@@ -136,7 +136,7 @@ TEST (UserFolders, MakingAFolderMakesWhatIsMissingOrNamesWhatIsInTheWay)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        EXPECT_EQ (render::makeFolder (base + c.path), c.why);
+        EXPECT_EQ (desktop::makeFolder (base + c.path), c.why);
 
         if (c.why.empty())
         {
@@ -144,6 +144,6 @@ TEST (UserFolders, MakingAFolderMakesWhatIsMissingOrNamesWhatIsInTheWay)
         }
     }
 
-    EXPECT_EQ (render::makeFolder ("Music/Velmora"), "\"Music/Velmora\" is not a full path");
+    EXPECT_EQ (desktop::makeFolder ("Music/Velmora"), "\"Music/Velmora\" is not a full path");
     EXPECT_FALSE (std::filesystem::exists ("Music"));
 }

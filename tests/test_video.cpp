@@ -9,7 +9,8 @@
 
 #include "engine/EngineState.h"
 #include "picture/SpectrumPicture.h"
-#include "render/Export.h"
+#include "output/Output.h"
+#include "render/Renderer.h"
 #include "session/Controls.h"
 #include "session/Session.h"
 #include "video/FrameDrawing.h"
@@ -379,14 +380,14 @@ TEST_F (VideoRenderTest, ExportOfThePlayingLoopIsTheAudioExportUnderTheViewsPict
     spectrumView = nullptr;
 
     const auto loop = render::playingLoop();
-    video::VideoRequest request;
-    request.path = at ("export.mkv");
-    request.settings.format = video::VideoFormat::mkv;
-    request.settings.size = { 640, 360 };
+    auto request = output::requestForPath (at ("export.mkv"));
+    request.video->size = { 640, 360 };
     request.folderName = "cmb-tt";
-    const auto video =
-        video::exportLoopAsVideo (request, loop, 2, displaySpectrum, { 2, 0, 40, 2999, 1, 0.8 });
-    const auto audio = render::exportLoop (at ("export.flac"), loop, 2, 48000);
+    const std::vector<double> spectrum (displaySpectrum, displaySpectrum + binCount);
+    const auto video = output::exportLoop (request, loop, 2, spectrum, { 0.8, 0, 2, 40, 2999, 1 });
+    auto audioRequest = output::requestForPath (at ("export.flac"));
+    audioRequest.rate = 48000;
+    const auto audio = output::exportLoop (audioRequest, loop, 2, spectrum, {});
     ASSERT_TRUE (video.error.empty()) << video.error;
     ASSERT_TRUE (audio.error.empty()) << audio.error;
 

@@ -1,5 +1,7 @@
 #include "DescriptorIo.h"
 
+#include "posix/Posix.h"
+
 extern "C"
 {
 #include <libavformat/avformat.h>
@@ -33,11 +35,8 @@ PlaceInFile& placeOf (void* opaque)
 int readBytes (void* opaque, uint8_t* into, int size)
 {
     auto& place = placeOf (opaque);
-    ssize_t got;
-
-    do
-        got = pread (place.descriptor, into, (size_t) size, (off_t) place.position);
-    while (got < 0 && errno == EINTR);
+    const auto got = posix::retryOnInterrupt (
+        [&] { return pread (place.descriptor, into, (size_t) size, (off_t) place.position); });
 
     if (got < 0)
         return AVERROR (errno);
@@ -63,11 +62,11 @@ int writeBytes (void* opaque, BytesToWrite bytes, int size)
 
     for (int done = 0; done < size;)
     {
-        const auto written =
-            pwrite (place.descriptor, bytes + done, (size_t) (size - done), (off_t) place.position);
-
-        if (written < 0 && errno == EINTR)
-            continue;
+        const auto written = posix::retryOnInterrupt (
+            [&] {
+                return pwrite (place.descriptor, bytes + done, (size_t) (size - done),
+                               (off_t) place.position);
+            });
 
         if (written <= 0)
             return AVERROR (written < 0 ? errno : EIO);

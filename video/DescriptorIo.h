@@ -5,7 +5,7 @@
 struct AVFormatContext;
 
 // FFmpeg's muxers write their file through I/O callbacks of the program's own over a descriptor it
-// opened, so that the file needs no name while it is written (render/PartFile.h). FFmpeg's
+// opened, so that the file needs no name while it is written (output/PartFile.h). FFmpeg's
 // protocols are never used: no name is opened, of a file or anything else.
 namespace velmora::video
 {

@@ -2,7 +2,7 @@
 
 #include "DescriptorIo.h"
 
-#include "render/AudioFileWriters.h"
+#include "engine/OutputSample.h"
 
 extern "C"
 {
@@ -166,7 +166,7 @@ struct VideoEncoder::State
 
             for (int n = 0; n < count; ++n)
                 out[2 * n] = out[2 * n + 1] =
-                    (int32_t) ((uint32_t) render::quantise (pendingSound[(size_t) n], 24) << 8);
+                    (int32_t) ((uint32_t) quantise (pendingSound[(size_t) n], 24) << 8);
         }
 
         frame->pts = soundSent;

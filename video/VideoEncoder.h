@@ -21,7 +21,7 @@ std::string missingEncoder (VideoFormat format);
 struct VideoSettings
 {
     VideoFormat format = VideoFormat::mp4;
-    VideoSize size;
+    VideoSize size = {};
     int framesPerSecond = 30;
 };
 

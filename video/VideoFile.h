@@ -3,47 +3,34 @@
 #include "PictureTimeline.h"
 #include "VideoEncoder.h"
 
-#include "render/NativeSound.h"
-
+#include <cstdint>
+#include <functional>
 #include <string>
-#include <vector>
 
-// A render written as a video: the sound at 48 kHz through the same resampler as an audio file at
-// that rate, and each frame the window's picture at the frame's instant (PictureTimeline), drawn
-// only when it changes. The file appears under its name only once complete, as an audio file does.
+// A render's video: each frame the window's picture at the frame's instant (PictureTimeline), drawn
+// only when it changes, with the sound as it comes, interleaved in the file. Where the file goes,
+// and the sound's rate and level, are the output's (output/Output.h).
 namespace velmora::video
 {
-struct VideoRequest
-{
-    std::string path;
-    VideoSettings settings;
-    std::string folderName; // the data set's, for the caption
-    // The sound is whole repeats of one loop (an export of the playing loop): it is resampled as a
-    // loop, as an audio export is.
-    bool periodic = false;
-    // Told how much of the writing is done.
-    render::Progress progress = {};
-};
+// Hands the video's sound, at videoSoundRate and within full scale, to `take` in pieces; false
+// when a piece was refused or the sound could not be had.
+using SoundPieces = std::function<bool (const std::function<bool (const float*, size_t)>& take)>;
 
-struct VideoResult
-{
-    std::string error; // empty when the file was written
-    std::string notice;
-};
-
-// How many frames a video of that much sound has: enough to show each of its instants.
+// How many frames a video of that much sound (at the engine's rate) has: enough to show each of
+// its instants.
 int64_t videoFrameCount (uint64_t soundFrames, int framesPerSecond);
 
-// Whether a video may go to the path, tried before a long render: empty if so, else why not.
-std::string checkVideoWritable (const std::string& path, VideoFormat format);
+struct VideoContent
+{
+    const PictureTimeline& timeline;
+    std::string folderName; // the data set's, for the caption
+    uint64_t soundFrames;   // at the engine's rate
+    SoundPieces sound;
+};
 
-VideoResult writeVideo (const VideoRequest& request, const render::NativeSound& sound,
-                        const PictureTimeline& timeline);
-
-// The window's export as a video: the loop that plays now `loopCount` times over, with the view's
-// picture of `displaySpectrum` (binCount values, as the engine handed it over) and the controls as
-// they stand, for the whole of it.
-VideoResult exportLoopAsVideo (VideoRequest request, const std::vector<float>& loop, int loopCount,
-                               const double* displaySpectrum, const session::ControlValues& controls);
-
+// Writes the video into the descriptor, a regular file open to read and write, from its start; it
+// is not closed. `progress` is told how much is done, from 0 to 1, and may stop it by answering
+// false. Empty when the file is complete, else why not.
+std::string writeVideoInto (int descriptor, const VideoSettings& settings, const VideoContent& content,
+                            const std::function<bool (double)>& progress);
 } // namespace velmora::video

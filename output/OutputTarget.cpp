@@ -1,5 +1,7 @@
 #include "OutputTarget.h"
 
+#include "posix/Posix.h"
+
 #include <juce_core/juce_core.h>
 
 #include <fcntl.h>
@@ -12,7 +14,7 @@
 #include <cstring>
 #include <vector>
 
-namespace velmora::render
+namespace velmora::output
 {
 namespace
 {
@@ -67,36 +69,6 @@ bool isStreamKind (int fileType)
 }
 } // namespace
 
-std::string describeError (int error)
-{
-    switch (error)
-    {
-    case ENOSPC:
-        return "the disk is full";
-    case EACCES:
-    case EPERM:
-        return "permission denied";
-    case EROFS:
-        return "the file system is read-only";
-    case ENAMETOOLONG:
-        return "the name is too long";
-    case ELOOP:
-        return "its symbolic links go round in a circle";
-    case ENOTDIR:
-    case ENOENT:
-        return "its folder does not exist";
-    default:
-        break;
-    }
-
-    std::string text = std::strerror (error);
-
-    if (! text.empty())
-        text[0] = (char) std::tolower ((unsigned char) text[0]);
-
-    return text;
-}
-
 OutputTarget::OutputTarget (const std::string& path, int standardOutput)
 {
     if (path.empty())
@@ -130,7 +102,7 @@ OutputTarget::OutputTarget (const std::string& path, int standardOutput)
     {
         if (errno != ENOENT)
         {
-            reason = describeError (errno);
+            reason = posix::describeError (errno);
             return;
         }
 
@@ -156,7 +128,7 @@ OutputTarget::OutputTarget (const std::string& path, int standardOutput)
         if ((info.st_mode & 0222) == 0)
             reason = "it is read-only";
         else if (access (finalPath.c_str(), W_OK) != 0)
-            reason = errno == EROFS ? describeError (errno) : "you may not write it";
+            reason = errno == EROFS ? posix::describeError (errno) : "you may not write it";
         else
             kind = Kind::existingFile;
 
@@ -241,13 +213,12 @@ std::string OutputTarget::open (bool waitForReader)
         if (! waitForReader)
             return "no program reads from it";
 
-        do
-            descriptor = ::open (finalPath.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-        while (descriptor < 0 && errno == EINTR);
+        descriptor = posix::retryOnInterrupt (
+            [this] { return ::open (finalPath.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC); });
     }
 
     if (descriptor < 0)
-        return describeError (errno);
+        return posix::describeError (errno);
 
     ownsDescriptor = true;
     fcntl (descriptor, F_SETFL, fcntl (descriptor, F_GETFL) & ~O_NONBLOCK);
@@ -269,7 +240,7 @@ std::string OutputTarget::complete()
     {
         const bool closed = ! ownsDescriptor || close (descriptor) == 0;
         ownsDescriptor = false;
-        return closed ? std::string() : describeError (errno);
+        return closed ? std::string() : posix::describeError (errno);
     }
 
     if (! part.exists())
@@ -304,7 +275,7 @@ std::string OutputTarget::copyIntoTarget()
     std::string problem;
 
     if (to < 0)
-        problem = describeError (errno);
+        problem = posix::describeError (errno);
 
     std::vector<char> buffer (1 << 16);
 
@@ -315,38 +286,15 @@ std::string OutputTarget::copyIntoTarget()
         if (got == 0)
             break;
 
-        if (got < 0 || ! writeAll (to, buffer.data(), (size_t) got, problem))
-            problem = problem.empty() ? describeError (errno) : problem;
+        if (got < 0 || ! posix::writeAll (to, buffer.data(), (size_t) got, problem))
+            problem = problem.empty() ? posix::describeError (errno) : problem;
         else
             offset += got;
     }
 
     if (to >= 0 && close (to) != 0 && problem.empty())
-        problem = describeError (errno);
+        problem = posix::describeError (errno);
 
     return problem.empty() ? problem : "it could not be written in place: " + problem;
 }
-
-bool writeAll (int descriptor, const char* data, size_t count, std::string& problem)
-{
-    while (count > 0)
-    {
-        const auto written = write (descriptor, data, count);
-
-        if (written < 0 && errno == EINTR)
-            continue;
-
-        if (written <= 0)
-        {
-            problem = errno == EPIPE ? "nothing reads it any more" : describeError (errno);
-            return false;
-        }
-
-        data += written;
-        count -= (size_t) written;
-    }
-
-    return true;
-}
-
-} // namespace velmora::render
+} // namespace velmora::output

@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <memory>
 
-namespace velmora::render
+namespace velmora::output
 {
 namespace
 {
@@ -142,4 +142,4 @@ float gainAgainstClipping (int rate, bool periodic, const NativeSound& sound, st
     notice = text;
     return scale;
 }
-} // namespace velmora::render
+} // namespace velmora::output

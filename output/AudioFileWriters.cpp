@@ -1,6 +1,7 @@
 #include "AudioFileWriters.h"
 
-#include "OutputTarget.h"
+#include "engine/OutputSample.h"
+#include "posix/Posix.h"
 
 #include <sndfile.h>
 
@@ -10,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-namespace velmora::render
+namespace velmora::output
 {
 namespace
 {
@@ -135,7 +136,7 @@ SF_VIRTUAL_IO headerFirstIo()
             return count;
 
         if (stream.position != stream.end || ! stream.problem.empty() ||
-            ! writeAll (stream.descriptor, bytes, (size_t) (count - taken), stream.problem))
+            ! posix::writeAll (stream.descriptor, bytes, (size_t) (count - taken), stream.problem))
             return taken;
 
         stream.position = stream.end += count - taken;
@@ -240,13 +241,6 @@ private:
 };
 } // namespace
 
-int32_t quantise (float sample, int bits)
-{
-    const double scale = (double) (1 << (bits - 1));
-    const double q = std::nearbyint ((double) sample * scale);
-    return (int32_t) std::clamp (q, -scale, scale - 1.0);
-}
-
 std::string whyNotWritten (const juce::File& file, const std::string& reason)
 {
     // A write cut short by a full disk leaves no error code behind; the disk itself tells.
@@ -322,7 +316,7 @@ std::unique_ptr<SampleWriter> makeWavStreamWriter (int descriptor, int rate, int
     if (stream->sent.empty())
         return SoundFileWriter::refusing ("the WAV writer refused the format");
 
-    if (! writeAll (descriptor, stream->sent.data(), stream->sent.size(), stream->problem))
+    if (! posix::writeAll (descriptor, stream->sent.data(), stream->sent.size(), stream->problem))
         return SoundFileWriter::refusing (stream->problem);
 
     auto io = headerFirstIo();
@@ -330,4 +324,4 @@ std::unique_ptr<SampleWriter> makeWavStreamWriter (int descriptor, int rate, int
     SNDFILE* handle = sf_open_virtual (&io, SFM_WRITE, &info, stream.get());
     return std::make_unique<SoundFileWriter> (handle, bits, std::move (stream));
 }
-} // namespace velmora::render
+} // namespace velmora::output

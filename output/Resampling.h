@@ -8,7 +8,7 @@
 
 // The render's sound at another rate, through libsoxr: the one path that audio files and videos
 // take, so the same render sounds the same in each.
-namespace velmora::render
+namespace velmora::output
 {
 // The samples a signal of `frames` native frames has at the rate: frames * rate / 5996, rounded.
 int64_t resampledLength (uint64_t frames, int rate);
@@ -26,4 +26,4 @@ bool forEachPiece (int rate, bool periodic, const NativeSound& sound, const Piec
 // stop it (the gain is then that of the sound gone over).
 float gainAgainstClipping (int rate, bool periodic, const NativeSound& sound, std::string& notice,
                            const Progress& progress = {});
-} // namespace velmora::render
+} // namespace velmora::output

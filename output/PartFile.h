@@ -12,7 +12,7 @@
 // instead. Every part, named or not, is held under a lock (flock) for as long as its process has
 // it, so a part that no process holds was left by one that was ended: the next part made in its
 // folder removes it.
-namespace velmora::render
+namespace velmora::output
 {
 class PartFile
 {
@@ -49,4 +49,4 @@ private:
 // process as they would have. For a program without a window of its own; signals that were
 // ignored when it started stay ignored.
 void removeTemporaryFilesWhenInterrupted();
-} // namespace velmora::render
+} // namespace velmora::output

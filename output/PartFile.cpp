@@ -1,6 +1,6 @@
 #include "PartFile.h"
 
-#include "OutputTarget.h"
+#include "posix/Posix.h"
 
 #include <juce_core/juce_core.h>
 
@@ -17,7 +17,7 @@
 #include <cstring>
 #include <string_view>
 
-namespace velmora::render
+namespace velmora::output
 {
 namespace
 {
@@ -171,7 +171,7 @@ std::string PartFile::create (const std::string& inFolder)
     }
     else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
     {
-        return describeError (errno);
+        return posix::describeError (errno);
     }
 
     return createNamed();
@@ -182,7 +182,7 @@ std::string PartFile::createNamed()
     const int folderDescriptor = ::open (folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
 
     if (folderDescriptor < 0)
-        return describeError (errno);
+        return posix::describeError (errno);
 
     std::string problem = "no temporary file could be made beside it";
 
@@ -215,7 +215,7 @@ std::string PartFile::createNamed()
             close (part);
         else if (error != EEXIST)
         {
-            problem = describeError (error);
+            problem = posix::describeError (error);
             break;
         }
     }
@@ -242,7 +242,7 @@ std::string PartFile::giveName()
         disarm (path);
 
         if (error != EEXIST)
-            return describeError (error);
+            return posix::describeError (error);
     }
 
     return "no name could be found for it beside it";
@@ -259,14 +259,14 @@ std::string PartFile::moveTo (const std::string& path)
     const int copy = dup (descriptor);
 
     if (copy < 0 || close (copy) != 0)
-        return describeError (errno);
+        return posix::describeError (errno);
 
     if (name.empty())
         if (const auto problem = giveName(); ! problem.empty())
             return "it could not be moved into place: " + problem;
 
     if (rename (name.c_str(), path.c_str()) != 0)
-        return "it could not be moved into place: " + describeError (errno);
+        return "it could not be moved into place: " + posix::describeError (errno);
 
     disarm (name);
     name.clear();
@@ -295,4 +295,4 @@ void removeTemporaryFilesWhenInterrupted()
         sigaction (signalNumber, &action, nullptr);
     }
 }
-} // namespace velmora::render
+} // namespace velmora::output

@@ -1,5 +1,7 @@
 #include "UserFolders.h"
 
+#include "posix/Posix.h"
+
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -9,7 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace velmora::render
+namespace velmora::desktop
 {
 namespace
 {
@@ -28,7 +30,8 @@ bool isFolder (const std::string& path)
 // under its name is turned away instead of waited on.
 std::string regularFileText (const std::string& path)
 {
-    const int fd = ::open (path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    const posix::Descriptor file (::open (path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    const int fd = file.get();
 
     if (fd < 0)
         return {};
@@ -44,10 +47,7 @@ std::string regularFileText (const std::string& path)
 
         while (text.size() < userDirsLimit)
         {
-            const auto got = ::read (fd, buffer, sizeof (buffer));
-
-            if (got < 0 && errno == EINTR)
-                continue;
+            const auto got = posix::retryOnInterrupt ([&] { return ::read (fd, buffer, sizeof (buffer)); });
 
             if (got <= 0)
                 break;
@@ -56,7 +56,6 @@ std::string regularFileText (const std::string& path)
         }
     }
 
-    ::close (fd);
     return text;
 }
 
@@ -160,9 +159,7 @@ std::string makeFolder (const std::string& path)
 
             if (error != EEXIST)
             {
-                std::string why = std::strerror (error);
-                why[0] = (char) std::tolower ((unsigned char) why[0]);
-                return "cannot make " + part + ": " + why;
+                return "cannot make " + part + ": " + posix::errorWords (error);
             }
 
             if (! isFolder (part))
@@ -173,4 +170,17 @@ std::string makeFolder (const std::string& path)
             return {};
     }
 }
-} // namespace velmora::render
+
+std::string suggestedRecordingPath (juce::Time now)
+{
+    const auto folderPath = velmoraMusicFolder();
+
+    if (folderPath.empty())
+        return {};
+
+    const juce::File folder (juce::String::fromUTF8 (folderPath.c_str()));
+    return folder.getChildFile ("velmora-" + now.formatted ("%Y-%m-%d-%H%M%S") + ".wav")
+        .getFullPathName()
+        .toStdString();
+}
+} // namespace velmora::desktop

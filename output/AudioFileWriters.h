@@ -9,13 +9,8 @@
 
 // The writers of audio files, all through libsndfile. Each takes mono pieces and writes them to
 // both channels, as the window plays them, and tells when the file system refused them.
-namespace velmora::render
+namespace velmora::output
 {
-// An integer format's sample for a float sample: rounded to the nearest step of 2^-(bits-1) and
-// held within the format's range (1.0 becomes the largest value). No dither, so the same render
-// always gives the same file.
-int32_t quantise (float sample, int bits);
-
 class SampleWriter
 {
 public:
@@ -60,4 +55,4 @@ std::vector<char> wavHeader (int rate, int bits, uint64_t frames);
 
 // Whether such a WAV can be sent into a stream (see makeWavStreamWriter).
 bool wavStreamable (int bits, uint64_t frames);
-} // namespace velmora::render
+} // namespace velmora::output

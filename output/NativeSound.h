@@ -9,7 +9,7 @@
 // A render's sound at the engine's own rate, one channel, wherever it is kept: in memory (a loop
 // to export, repeated) or in a file of its own while it is made, so that a render of any length
 // takes the same memory. The writers read it back in pieces, as often as they need.
-namespace velmora::render
+namespace velmora::output
 {
 // Takes a piece of samples; false stops the pieces.
 using Piece = std::function<bool (const float*, size_t)>;
@@ -84,4 +84,4 @@ private:
 // Where a render keeps its sound while it is made: beside the output (on the disk that takes the
 // file anyway), else in $TMPDIR, /var/tmp or /tmp. "-" is no folder.
 std::vector<std::string> foldersForSound (const std::string& outputPath);
-} // namespace velmora::render
+} // namespace velmora::output

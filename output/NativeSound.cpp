@@ -1,6 +1,6 @@
 #include "NativeSound.h"
 
-#include "OutputTarget.h"
+#include "posix/Posix.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace velmora::render
+namespace velmora::output
 {
 namespace
 {
@@ -105,8 +105,8 @@ bool SoundOnDisk::append (const float* samples, size_t count)
 
 bool SoundOnDisk::flush()
 {
-    if (! writeAll (descriptor, reinterpret_cast<const char*> (pending.data()),
-                    pending.size() * sizeof (float), why))
+    if (! posix::writeAll (descriptor, reinterpret_cast<const char*> (pending.data()),
+                           pending.size() * sizeof (float), why))
         return false;
 
     kept += pending.size();
@@ -139,10 +139,7 @@ bool SoundOnDisk::read (uint64_t start, size_t count, float* into) const
 
     while (left > 0)
     {
-        const auto got = pread (descriptor, bytes, left, offset);
-
-        if (got < 0 && errno == EINTR)
-            continue;
+        const auto got = posix::retryOnInterrupt ([&] { return pread (descriptor, bytes, left, offset); });
 
         if (got <= 0)
             return false;
@@ -172,4 +169,4 @@ std::vector<std::string> foldersForSound (const std::string& outputPath)
     folders.emplace_back ("/tmp");
     return folders;
 }
-} // namespace velmora::render
+} // namespace velmora::output

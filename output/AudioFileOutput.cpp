@@ -17,7 +17,7 @@
 #include <functional>
 #include <memory>
 
-namespace velmora::render
+namespace velmora::output
 {
 namespace
 {
@@ -113,14 +113,14 @@ std::string checkWritable (const std::string& path, FileFormat format, int stand
     return OutputTarget (path, standardOutput).problem (! isFlac (format));
 }
 
-AudioFileResult writeAudioFile (const AudioFileRequest& request, const std::vector<float>& samples)
+Result writeAudioFile (const Request& request, const std::vector<float>& samples)
 {
     return writeAudioFile (request, SoundInMemory (samples));
 }
 
-AudioFileResult writeAudioFile (const AudioFileRequest& request, const NativeSound& sound)
+Result writeAudioFile (const Request& request, const NativeSound& sound)
 {
-    AudioFileResult result;
+    Result result;
     OutputTarget target (request.path, request.standardOutput);
 
     if (const auto problem = target.problem (! isFlac (request.format)); ! problem.empty())
@@ -200,4 +200,4 @@ AudioFileResult writeAudioFile (const AudioFileRequest& request, const NativeSou
 
     return result;
 }
-} // namespace velmora::render
+} // namespace velmora::output

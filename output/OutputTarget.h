@@ -20,7 +20,7 @@
 // Refused, with the reason: a folder, a missing folder, a block device or a socket, a terminal,
 // and a file the user may not write or that is marked read-only (also for root, who could).
 // Nothing is ever renamed over anything but a regular file.
-namespace velmora::render
+namespace velmora::output
 {
 class OutputTarget
 {
@@ -83,12 +83,4 @@ private:
     std::string makeTemporaryFile();
     std::string copyIntoTarget();
 };
-
-// Writes all of it to the descriptor, however the system splits it. False when it could not, with
-// why in `problem` ("the disk is full", "nothing reads it any more", ...).
-bool writeAll (int descriptor, const char* data, size_t count, std::string& problem);
-
-// What an errno means for the output, as a message tells it: "the disk is full", "permission
-// denied", ...
-std::string describeError (int error);
-} // namespace velmora::render
+} // namespace velmora::output

@@ -1,0 +1,131 @@
+#include "Output.h"
+
+#include "AudioFileOutput.h"
+#include "OutputTarget.h"
+#include "Resampling.h"
+
+#include "video/VideoFile.h"
+
+#include <algorithm>
+
+namespace velmora::output
+{
+namespace
+{
+std::string videoTargetProblem (const OutputTarget& target)
+{
+    if (const auto problem = target.problem (true); ! problem.empty())
+        return problem;
+
+    // Both formats go back in their file once the pictures and sound are in.
+    if (target.isStream())
+        return "a video cannot be written as a stream (a pipe, a device or standard output): name a file";
+
+    return {};
+}
+
+// The sound at 48 kHz through the same resampler as an audio file at that rate, kept within full
+// scale as an audio file is, with the pictures, into a file that takes its name once complete.
+Result writeVideo (const Request& request, const NativeSound& sound, const video::PictureTimeline& pictures)
+{
+    Result result;
+    OutputTarget target (request.path);
+
+    if (result.error = videoTargetProblem (target); ! result.error.empty())
+        return result;
+
+    // The pass for the sound's peak costs little beside the encoding that follows it.
+    constexpr double peakShare = 0.02;
+    bool stopped = false;
+    const auto progress = [&request, &stopped] (double done)
+    { return ! request.progress || ! (stopped = ! request.progress (done)); };
+    const float gain =
+        gainAgainstClipping (video::videoSoundRate, request.periodic, sound, result.notice,
+                             [&progress] (double done) { return progress (peakShare * done); });
+
+    if (stopped)
+    {
+        result.error = stoppedBeforeComplete;
+        return result;
+    }
+
+    if (result.error = target.open (false); ! result.error.empty())
+        return result;
+
+    std::vector<float> scaled;
+    const video::VideoContent content { pictures, request.folderName, sound.size(),
+                                        [&] (const std::function<bool (const float*, size_t)>& take)
+                                        {
+                                            return forEachPiece (
+                                                video::videoSoundRate, request.periodic, sound,
+                                                [&] (const float* piece, size_t count)
+                                                {
+                                                    if (gain == 1.0f)
+                                                        return take (piece, count);
+
+                                                    scaled.assign (piece, piece + count);
+
+                                                    for (auto& s : scaled)
+                                                        s = std::clamp (s * gain, -1.0f, 1.0f);
+
+                                                    return take (scaled.data(), count);
+                                                });
+                                        } };
+    const auto problem = video::writeVideoInto (target.temporaryDescriptor(), *request.video, content,
+                                                [&progress] (double done)
+                                                { return progress (peakShare + (1.0 - peakShare) * done); });
+
+    if (stopped)
+        result.error = stoppedBeforeComplete;
+    else if (! problem.empty())
+        result.error = problem;
+    else
+        result.error = target.complete();
+
+    return result;
+}
+} // namespace
+
+Request requestForPath (const std::string& path)
+{
+    Request request;
+    request.path = path;
+    request.format = fileFormatForPath (path);
+
+    if (const auto format = video::videoFormatForPath (path))
+        request.video = video::VideoSettings { *format };
+
+    return request;
+}
+
+std::string checkWritable (const Request& request)
+{
+    if (! request.video)
+        return checkWritable (request.path, request.format, request.standardOutput);
+
+    if (const auto missing = video::missingEncoder (request.video->format); ! missing.empty())
+        return missing;
+
+    return videoTargetProblem (OutputTarget (request.path));
+}
+
+Result write (const Request& request, const NativeSound& sound, const video::PictureTimeline& pictures)
+{
+    return request.video ? writeVideo (request, sound, pictures) : writeAudioFile (request, sound);
+}
+
+Result exportLoop (Request request, const std::vector<float>& loop, int loopCount,
+                   const std::vector<double>& displaySpectrum, const session::ControlValues& controls)
+{
+    video::PictureTimeline pictures;
+
+    if (request.video)
+    {
+        pictures.setSpectrum (displaySpectrum.data());
+        pictures.record (0, controls);
+    }
+
+    request.periodic = true;
+    return write (request, SoundInMemory (loop, loopCount), pictures);
+}
+} // namespace velmora::output
