@@ -23,8 +23,17 @@ set_target_properties(velmora_juce_core PROPERTIES POSITION_INDEPENDENT_CODE TRU
 # our own code, where the faults AddressSanitizer and UBSan look for would be ours, is what they
 # instrument. ThreadSanitizer must see JUCE's atomics and locks, so there JUCE is instrumented,
 # at -O1 without debug information, which compiles in a fraction of the time.
+# The fuzz build instruments JUCE's core as well, since the data reader reads its numbers with it.
 if(VELMORA_SANITIZER STREQUAL "thread")
     set(VELMORA_JUCE_SANITIZER_FLAGS -fsanitize=thread -fno-omit-frame-pointer -O1 -g0)
+    target_compile_options(velmora_juce_core PRIVATE ${VELMORA_JUCE_SANITIZER_FLAGS})
+elseif(VELMORA_SANITIZER STREQUAL "fuzz")
+    if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        message(FATAL_ERROR "The fuzz build needs clang's libFuzzer: cmake --preset fuzz")
+    endif()
+    set(VELMORA_FUZZ_FLAGS -fsanitize=address,undefined,fuzzer-no-link -fno-sanitize-recover=all
+                           -fno-omit-frame-pointer -O1 -g -ffp-contract=off)
+    set(VELMORA_JUCE_SANITIZER_FLAGS ${VELMORA_FUZZ_FLAGS})
     target_compile_options(velmora_juce_core PRIVATE ${VELMORA_JUCE_SANITIZER_FLAGS})
 endif()
 

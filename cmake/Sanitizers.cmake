@@ -8,6 +8,11 @@ if(VELMORA_SANITIZER STREQUAL "address")
 elseif(VELMORA_SANITIZER STREQUAL "thread")
     add_compile_options(-fsanitize=thread -fno-omit-frame-pointer -g1)
     add_link_options(-fsanitize=thread)
+elseif(VELMORA_SANITIZER STREQUAL "fuzz")
+    # libFuzzer's targets (fuzz/): every undefined behaviour ends a run as a finding, with full stack
+    # traces, and the data reader's roundings as in every build (its model compares bit for bit).
+    add_compile_options(${VELMORA_FUZZ_FLAGS})
+    add_link_options(-fsanitize=address,undefined)
 elseif(NOT VELMORA_SANITIZER STREQUAL "")
-    message(FATAL_ERROR "VELMORA_SANITIZER must be empty, address or thread")
+    message(FATAL_ERROR "VELMORA_SANITIZER must be empty, address, thread or fuzz")
 endif()

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets (fuzz/) with clang into build-fuzz/ and runs each for a bounded
-# time on a scratch copy of its seed corpus; the committed corpus is never written. Exits
-# non-zero on any finding (crash, sanitizer report, broken invariant, leak, timeout, memory
-# limit), leaving the input under build-fuzz/artifacts/.
+# Builds the libFuzzer targets (fuzz/) with clang into build-fuzz/, as CMakePresets.json's "fuzz"
+# build, and runs each for a bounded time on a scratch copy of its seed corpus; the committed
+# corpus is never written. Exits non-zero on any finding (crash, sanitizer report, broken
+# invariant, leak, timeout, memory limit), leaving the input under build-fuzz/artifacts/.
 #
 #   tools/fuzz.sh                 every target for 30 s
 #   tools/fuzz.sh 600             every target for 600 s
@@ -24,8 +24,13 @@ if command -v ccache >/dev/null; then
     launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 fi
 
-cmake -S fuzz -B build-fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ "${launcher[@]}" >/dev/null
-cmake --build build-fuzz -j "$(nproc)"
+# The fuzz build is CMakePresets.json's "fuzz". A build-fuzz/ made when the fuzz targets were a
+# project of their own cannot be configured again: it goes.
+if grep -qs '^CMAKE_HOME_DIRECTORY:INTERNAL=.*/fuzz$' build-fuzz/CMakeCache.txt; then
+    rm -rf build-fuzz
+fi
+cmake --preset fuzz "${launcher[@]}" >/dev/null
+cmake --build --preset fuzz -j "$(nproc)"
 
 mkdir -p build-fuzz/artifacts
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
@@ -39,7 +44,7 @@ run_target() # target
     work=$(mktemp -d -t "velmora-$target-XXXXXX")
     cp fuzz/corpus/"$target"/* "$work"/
     local found=0
-    build-fuzz/"$target" "$work" -max_total_time="$seconds" -max_len=1048576 -rss_limit_mb=512 \
+    build-fuzz/fuzz/"$target" "$work" -max_total_time="$seconds" -max_len=1048576 -rss_limit_mb=512 \
         -malloc_limit_mb=512 -timeout=10 -print_final_stats=1 \
         -artifact_prefix=build-fuzz/artifacts/"$target"- >"$log" 2>&1 || found=1
     rm -rf "$work"
