@@ -29,7 +29,7 @@ std::string videoTargetProblem (const OutputTarget& target)
 Result writeVideo (const Request& request, const NativeSound& sound, const video::PictureTimeline& pictures)
 {
     Result result;
-    OutputTarget target (request.path);
+    OutputTarget target (request.path, request.standardOutput);
 
     if (result.error = videoTargetProblem (target); ! result.error.empty())
         return result;
@@ -106,7 +106,7 @@ std::string checkWritable (const Request& request)
     if (const auto missing = video::missingEncoder (request.video->format); ! missing.empty())
         return missing;
 
-    return videoTargetProblem (OutputTarget (request.path));
+    return videoTargetProblem (OutputTarget (request.path, request.standardOutput));
 }
 
 Result write (const Request& request, const NativeSound& sound, const video::PictureTimeline& pictures)

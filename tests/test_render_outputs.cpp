@@ -5,6 +5,7 @@
 #include "engine/EngineConstants.h"
 #include "output/AudioFileOutput.h"
 #include "output/AudioFileWriters.h"
+#include "output/Output.h"
 #include "SoundFileSupport.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <optional>
 #include <cmath>
 #include <string>
 #include <thread>
@@ -286,6 +288,69 @@ TEST_F (OutputTest, WhatCannotTakeTheSoundIsRefusedInOneLineAndLeftAsItWas)
     struct stat info;
     ASSERT_EQ (lstat (fifo.c_str(), &info), 0);
     EXPECT_TRUE (S_ISFIFO (info.st_mode));
+    expectOnly ({ "fifo" });
+}
+
+// One request says what a file is, chosen once from its name; a video goes only where it can go
+// back in its file, whichever call writes it.
+TEST_F (OutputTest, ANameAsksForAnAudioFileOrAVideoAndEachKindGoesOnlyWhereItCan)
+{
+    using video::VideoFormat;
+    const struct
+    {
+        const char* name;
+        std::optional<VideoFormat> video;
+        FileFormat format;
+    } names[] = {
+        { "take.wav", std::nullopt, FileFormat::wav32f },
+        { "take.FLAC", std::nullopt, FileFormat::flac24 },
+        { "take", std::nullopt, FileFormat::wav32f },
+        { "take.mp4", VideoFormat::mp4, FileFormat::wav32f },
+        { "take.MKV", VideoFormat::mkv, FileFormat::wav32f },
+        { "clips.mp4/take.wav", std::nullopt, FileFormat::wav32f },
+    };
+
+    for (const auto& n : names)
+    {
+        const auto request = requestForPath (n.name);
+        EXPECT_EQ (request.path, n.name);
+        EXPECT_EQ (request.format, n.format) << n.name;
+        ASSERT_EQ (request.video.has_value(), n.video.has_value()) << n.name;
+
+        if (n.video)
+        {
+            EXPECT_EQ (request.video->format, *n.video) << n.name;
+            EXPECT_EQ (std::make_tuple (request.video->size.width, request.video->size.height,
+                                        request.video->framesPerSecond),
+                       std::make_tuple (1280, 720, 30));
+        }
+    }
+
+    const auto fifo = at ("fifo");
+    ASSERT_EQ (mkfifo (fifo.c_str(), 0644), 0);
+    const std::string noStream =
+        "a video cannot be written as a stream (a pipe, a device or standard output): name a file";
+    const video::PictureTimeline pictures;
+    int ends[2];
+    ASSERT_EQ (pipe (ends), 0);
+
+    for (const auto& path : { fifo, std::string ("-"), std::string ("/dev/null") })
+    {
+        auto audio = requestForPath (path);
+        audio.standardOutput = ends[1]; // "-" is a pipe here, whatever the test's own output is
+        auto film = audio;
+        film.video = video::VideoSettings { VideoFormat::mkv };
+        EXPECT_EQ (checkWritable (audio), "") << path;
+        EXPECT_EQ (checkWritable (film), noStream) << path;
+        EXPECT_EQ (write (film, SoundInMemory (sound), pictures).error, noStream) << path;
+    }
+
+    close (ends[0]);
+    close (ends[1]);
+
+    auto film = requestForPath (at ("missing/take.mkv"));
+    EXPECT_EQ (checkWritable (film), "its folder does not exist");
+    EXPECT_EQ (write (film, SoundInMemory (sound), pictures).error, "its folder does not exist");
     expectOnly ({ "fifo" });
 }
 
