@@ -15,23 +15,15 @@ void RecordingTap::offer (const float* interleaved, unsigned long frames, int ch
 
     if (isOpen.load())
     {
-        const uint64_t w = written.load (std::memory_order_relaxed);
-        const uint64_t s = stampsWritten.load (std::memory_order_relaxed);
-
-        if (w + frames - read.load (std::memory_order_acquire) > capacity ||
-            s + 1 - stampsRead.load (std::memory_order_acquire) > stampCapacity)
+        if (samples.freeSpace() < frames || stamps.freeSpace() < 1)
         {
             dropped.fetch_add (frames, std::memory_order_relaxed);
         }
         else
         {
-            for (unsigned long j = 0; j < frames; ++j)
-                ring[(w + j) % capacity] = interleaved[j * (unsigned long) channels];
-
-            stamps[s % stampCapacity] = stamp;
             // The stamp first: a writer that sees the samples finds their stamp already there.
-            stampsWritten.store (s + 1, std::memory_order_release);
-            written.store (w + frames, std::memory_order_release);
+            stamps.push (1, [&stamp] (size_t) { return stamp; });
+            samples.push (frames, [=] (size_t j) { return interleaved[j * (size_t) channels]; });
         }
     }
 
@@ -40,33 +32,19 @@ void RecordingTap::offer (const float* interleaved, unsigned long frames, int ch
 
 size_t RecordingTap::take (float* destination, size_t most) noexcept
 {
-    const uint64_t r = read.load (std::memory_order_relaxed);
-    const auto count = (size_t) std::min<uint64_t> (written.load (std::memory_order_acquire) - r, most);
-
-    for (size_t j = 0; j < count; ++j)
-        destination[j] = ring[(r + j) % capacity];
-
-    read.store (r + count, std::memory_order_release);
-    return count;
+    return samples.take (destination, most);
 }
 
 size_t RecordingTap::takeStamps (BufferStamp* destination, size_t most) noexcept
 {
-    const uint64_t r = stampsRead.load (std::memory_order_relaxed);
-    const auto count = (size_t) std::min<uint64_t> (stampsWritten.load (std::memory_order_acquire) - r, most);
-
-    for (size_t j = 0; j < count; ++j)
-        destination[j] = stamps[(r + j) % stampCapacity];
-
-    stampsRead.store (r + count, std::memory_order_release);
-    return count;
+    return stamps.take (destination, most);
 }
 
 void RecordingTap::open() noexcept
 {
     // Closed, nobody writes the ring: start empty.
-    read.store (written.load());
-    stampsRead.store (stampsWritten.load());
+    samples.clear();
+    stamps.clear();
     dropped.store (0);
     isOpen.store (true);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SingleProducerRing.h"
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -46,13 +48,10 @@ public:
     uint64_t samplesDropped() const noexcept { return dropped.load(); }
 
 private:
-    float ring[capacity] = {};
-    std::atomic<uint64_t> written { 0 }; // only the callback moves it
-    std::atomic<uint64_t> read { 0 };    // only the writer thread moves it, or open() while closed
+    // Filled by the callback, emptied by the writer thread (or cleared by open() while closed).
+    SingleProducerRing<float, capacity> samples;
+    SingleProducerRing<BufferStamp, stampCapacity> stamps;
     std::atomic<uint64_t> dropped { 0 };
-    BufferStamp stamps[stampCapacity] = {};
-    std::atomic<uint64_t> stampsWritten { 0 }; // as `written`
-    std::atomic<uint64_t> stampsRead { 0 };    // as `read`
     std::atomic<bool> isOpen { false };
     std::atomic<int> offering { 0 }; // callbacks inside offer()
 };
