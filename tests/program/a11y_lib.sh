@@ -1,8 +1,6 @@
 # Shared steps of the screen-reader tests: a private session bus with AT-SPI's accessibility bus on
 # it, as a desktop has, and the AT-SPI client that reads and drives the program as a screen reader
-# does. Sourced after lib.sh.
-
-atspi=$(dirname "${BASH_SOURCE[0]}")/../tools/atspi_client.py
+# does (lib.sh's ATSPI_CLIENT). Sourced after lib.sh.
 
 # Runs the calling script again inside a session bus of its own (a desktop's bus, with its screen
 # reader, stays out of it). Call first, with the script's arguments.
@@ -48,7 +46,7 @@ stop_accessibility_bus()
     kill -KILL "$launcher_pid" 2>/dev/null || true
 }
 
-a11y() { timeout 60 /usr/bin/python3 "$atspi" "$@"; }
+a11y() { timeout 60 /usr/bin/python3 "$ATSPI_CLIENT" "$@"; }
 
 # Starts an AT-SPI client that writes the events named to FILE, one a line, and waits until it
 # listens. Sets listener; stop_listening ends it. (Started as a shell function in the background,
@@ -57,7 +55,7 @@ start_listening() # file event...
 {
     local file=$1
     shift
-    timeout 60 /usr/bin/python3 "$atspi" listen 60 "$@" >"$file" 2>&1 &
+    timeout 60 /usr/bin/python3 "$ATSPI_CLIENT" listen 60 "$@" >"$file" 2>&1 &
     listener=$!
     wait_for_output "$file" '^listening' || { cat "$file"; fail "the event listener did not start"; }
 }
@@ -77,7 +75,7 @@ start_orca()
         echo "SKIP: Orca already runs for this user; this test needs one of its own"
         exit 77
     fi
-    /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/../tools/orca_speech.py" "$work/orca.log" \
+    /usr/bin/python3 "$ORCA_SPEECH" "$work/orca.log" \
         >"$work/orca.out" 2>&1 &
     orca_pid=$!
     trap 'kill "$orca_pid" 2>/dev/null || true; end_scratch_folder' EXIT

@@ -1,9 +1,41 @@
 # Shared steps of the whole-program tests: start Velmora, find its window, click its controls.
-# Sourced by the test scripts; expects "velmora" to be set, and "work" (or a call of use_scratch_folder).
+# Sourced by the test scripts, which then name the tools they run (uses_tools) and set "work" (or
+# call use_scratch_folder).
 
 fail() { echo "FAIL: $*"; exit 1; }
 
 tests_folder=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
+# What the tests run, by name. The build writes where its program and tools are into
+# tests/program_tools.sh in its build folder, and ctest names that file in VELMORA_TEST_TOOLS (see
+# tests/CMakeLists.txt); to run a test by hand, set it likewise. The file names:
+#   VELMORA, VELMORA_EXECUTABLE   the program as a test starts it, and its executable itself
+#   EXAMPLES, PD_EXAMPLE_PATCH    the example data set, and the README's Pure Data patch
+#   VELMORA_REPLAY, VELMORA_RECORDING_CHECK, AUDIO_FILE_SAMPLES, VELMORA_OSC_FLOOD_SENDER,
+#   VELMORA_OSC_BURST, VELMORA_XDND_DROP, VELMORA_BUS_CLIENT, VELMORA_JACK_CLIENT
+#                                 the tests' own tools (tests/tools), each named after its target
+if [ -n "${VELMORA_TEST_TOOLS:-}" ]; then
+    [ -r "$VELMORA_TEST_TOOLS" ] || fail "VELMORA_TEST_TOOLS names $VELMORA_TEST_TOOLS, which cannot be read"
+    source "$VELMORA_TEST_TOOLS"
+fi
+# The tools that are scripts beside the tests, the same for every build.
+ATSPI_CLIENT=$tests_folder/tools/atspi_client.py
+ORCA_SPEECH=$tests_folder/tools/orca_speech.py
+SLOW_READER=$tests_folder/tools/slow_reader.py
+
+# Fails at once, saying why, unless each tool named is there: a build folder without the file, or
+# a build that did not make the tool (a sanitizer build makes only those its tests need), stops the
+# test before it starts anything.
+uses_tools() # NAME...
+{
+    [ -n "${VELMORA_TEST_TOOLS:-}" ] ||
+        fail "VELMORA_TEST_TOOLS is not set: run the test with ctest, or set it to tests/program_tools.sh in a build folder"
+    local name
+    for name in "$@"; do
+        [ -n "${!name:-}" ] || fail "$VELMORA_TEST_TOOLS names no $name"
+        [ -e "${!name}" ] || fail "$name is not there: ${!name} (build it: tools/build.sh, or its target alone)"
+    done
+}
 
 # The user's settings file as Velmora keeps it, holding these values only: each argument NAME=VALUE
 # (no quote, ampersand or angle bracket in them). Sets settings to its path.
@@ -66,7 +98,7 @@ locate_panel() # window id
 # $work/err.txt; sets pid, window (its id) and the panel's place on the screen.
 start_velmora() # [arguments]
 {
-    "$velmora" "$@" >"$work/out.txt" 2>"$work/err.txt" &
+    "$VELMORA" "$@" >"$work/out.txt" 2>"$work/err.txt" &
     pid=$!
     # The title may already say something after the name (a remembered device that is gone).
     window=$(wait_for_window '^Velmora( - .*)?$') || { cat "$work/err.txt"; fail "no Velmora window"; }
@@ -378,12 +410,12 @@ wait_for_sound_in() # name
 
 # Holds the recording device's capture against the states velmora_replay computed into
 # $work/expected (played-K.f32 for each K given, in order): every buffer is one of them, in that
-# order, each at least once. Prints how many buffers each state took. $check is velmora_recording_check.
+# order, each at least once. Prints how many buffers each state took.
 expect_recorded_states() # K...
 {
     local k played=()
     for k in "$@"; do played+=("$work/expected/played-$k.f32"); done
-    "$check" "$work/capture.raw" "${played[@]}" >"$work/states.txt" ||
+    "$VELMORA_RECORDING_CHECK" "$work/capture.raw" "${played[@]}" >"$work/states.txt" ||
         { cat "$work/states.txt"; fail "the recording is not the sound of the same moves computed headless"; }
     cat "$work/states.txt"
 }

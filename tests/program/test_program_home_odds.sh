@@ -6,18 +6,17 @@
 # ~/.config a file, standard error holds only Velmora's own lines (PulseAudio's client printed
 # "Failed to load cookie file" for every connection).
 set -euo pipefail
-velmora=$1
-examples=$2
 source "$(dirname "$0")/lib.sh"
+uses_tools VELMORA EXAMPLES
 use_scratch_folder
 start_recording_device # HOME is $work/home
 data="$work/data"
-cp -r "$examples" "$data"
+cp -r "$EXAMPLES" "$data"
 home=$HOME
 
 start_program() # [arguments...] -> sets window
 {
-    "$velmora" "$@" >"$work/out.txt" 2>"$work/err.txt" &
+    "$VELMORA" "$@" >"$work/out.txt" 2>"$work/err.txt" &
     pid=$!
     window=$(wait_for_window '^Velmora') || fail "no Velmora window"
     locate_panel "$window"

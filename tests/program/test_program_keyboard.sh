@@ -5,11 +5,8 @@
 # also while a number is being typed into the file-number box, and Ctrl+Q quits. The recorded
 # sound is held, buffer by buffer, against what the engine computes headless for the same moves.
 set -euo pipefail
-velmora=$1
-replay=$2
-check=$3
-data=$(cd "$4" && pwd)
 source "$(dirname "$0")/lib.sh"
+uses_tools VELMORA EXAMPLES VELMORA_REPLAY VELMORA_RECORDING_CHECK
 use_scratch_folder
 
 # What each key leaves the slider set to (before it snaps and clamps the value), in order. Move 0
@@ -26,12 +23,12 @@ moves=(load
     blend 0.2              # Left, after Shift+Tab back
     blend 0.199)           # Left after Stop: never heard
 mkdir "$work/expected"
-"$replay" "$data" "$work/expected" "${moves[@]}" >"$work/expected/analysis.txt" || fail "velmora_replay failed"
+"$VELMORA_REPLAY" "$EXAMPLES" "$work/expected" "${moves[@]}" >"$work/expected/analysis.txt" || fail "velmora_replay failed"
 
 start_recording_device
 
 # Without a remembered folder the browser opens in the working folder: start in the data's.
-cd "$data"
+cd "$EXAMPLES"
 start_velmora
 xdotool mousemove 0 0 # nowhere near a control, so that no tooltip comes up
 

@@ -4,12 +4,11 @@
 # cleanly when its window is closed. Prints the flood's figures: rate, echoes, CPU time and the
 # peak resident memory during the flood.
 #
-#   test_program_osc_flood.sh VELMORA SENDER [VALID_MESSAGES]
+#   test_program_osc_flood.sh [VALID_MESSAGES]
 set -euo pipefail
-velmora=$1
-sender=$2
-count=${3:-100000}
+count=${1:-100000}
 source "$(dirname "$0")/lib.sh"
+uses_tools VELMORA VELMORA_OSC_FLOOD_SENDER
 use_scratch_folder
 export HOME=$work
 
@@ -29,7 +28,7 @@ hwm_before=$(status_kb VmHWM)
 echo 5 >"/proc/$pid/clear_refs" 2>/dev/null || true
 cpu_before=$(cpu_ms)
 
-if ! "$sender" "$work/out.txt" "$count" >"$work/flood.txt" 2>&1; then
+if ! "$VELMORA_OSC_FLOOD_SENDER" "$work/out.txt" "$count" >"$work/flood.txt" 2>&1; then
     cat "$work/flood.txt"
     tail -5 "$work/out.txt"
     fail "the flood stalled"

@@ -4,14 +4,15 @@
 # afterwards, and Close ends the program at once. (A Stop that held the message thread while
 # PortAudio waited for the device, about a second each, would leave the window frozen for minutes.)
 set -euo pipefail
-velmora=$1
-per_batch=${2:-20}         # Play/Stop clicks sent back to back between two checks
+# Fewer under a sanitizer: tests/CMakeLists.txt sets them there.
+per_batch=${VELMORA_CLICKS_PER_BATCH:-20} # Play/Stop clicks sent back to back between two checks
+clicks=${VELMORA_CLICKS:-500}
 # An idle window shows a click in about 300 ms here, screenshots included, and a busy machine has
 # taken 2.7 s; a Stop that held the message thread for the device would make each batch's ten
-# Stops take ten seconds or more. The bound lies between.
-answer_bound_ms=${3:-6000}
-clicks=${4:-500}
+# Stops take ten seconds or more. The bound lies between, and a sanitizer's slower clicks get more.
+answer_bound_ms=${VELMORA_CLICK_ANSWER_BOUND_MS:-6000}
 source "$(dirname "$0")/lib.sh"
+uses_tools VELMORA
 use_scratch_folder
 
 

@@ -16,10 +16,8 @@
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/a11y_lib.sh"
+uses_tools VELMORA EXAMPLES VELMORA_RECORDING_CHECK
 use_private_session_bus "$@"
-velmora=$1
-check=$2
-data=$3
 use_scratch_folder
 start_accessibility_bus
 # Orca first, so that it keeps the machine's sound: the recording device's ALSA default is a file
@@ -34,9 +32,9 @@ hear '^Load push button'
 press Return
 hear '^choose data folder\.\.\.( frame\.)?$'
 tab_to '^file entry'
-xdotool type --delay 5 "$data"
+xdotool type --delay 5 "$EXAMPLES"
 press Return
-hear "^notification $(basename "$data"), no folders\\.?\$"
+hear "^notification $(basename "$EXAMPLES"), no folders\\.?\$"
 tab_to '^Open push button\.$'
 press Return
 hear "^notification ready, push play ->; 15 of 15 files gave spectra\\.?$" 60
@@ -44,7 +42,7 @@ wait_for_output "$work/out.txt" "^file 14 " || { cat "$work/out.txt" "$work/err.
 
 # The band in force and the peaks of file 0 (configuration 1 at its first setting) inside it.
 press ctrl+i
-hear "^notification $(basename "$data"): omega vacuum file number 1, omega baryon config 1\\. [0-9]+ peaks sound"
+hear "^notification $(basename "$EXAMPLES"): omega vacuum file number 1, omega baryon config 1\\. [0-9]+ peaks sound"
 summary=$(spoken | grep -m1 'bpf ')
 low=$(sed -E 's/.*bpf ([0-9]+) to ([0-9]+) Hz.*/\1/' <<<"$summary")
 high=$(sed -E 's/.*bpf ([0-9]+) to ([0-9]+) Hz.*/\2/' <<<"$summary")
@@ -129,7 +127,7 @@ stop_recording_device
 
 # Every move of the band draws the loops' phases afresh, so the band put back sounds as the band did
 # before by its spectrum, not sample for sample: as much of it lies in the peak's band as before.
-share() { "$check" --share-in "$a" "$b" "$work/$1.f32"; }
+share() { "$VELMORA_RECORDING_CHECK" --share-in "$a" "$b" "$work/$1.f32"; }
 alone=$(share alone)
 before=$(share before)
 after=$(share after)

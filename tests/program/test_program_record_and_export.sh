@@ -7,19 +7,15 @@
 # gets it. The status line never changes. A long export stops when the window closes, and leaves
 # nothing when the window is killed.
 set -euo pipefail
-velmora=$1
-replay=$2
-check=$3
-samples=$4
-data=$5
 source "$(dirname "$0")/lib.sh"
+uses_tools VELMORA EXAMPLES VELMORA_REPLAY VELMORA_RECORDING_CHECK AUDIO_FILE_SAMPLES
 use_scratch_folder
 
 mkdir "$work/expected"
-"$replay" "$data" "$work/expected" load blend 1.5 master 0.7 >"$work/expected/analysis.txt" || fail "velmora_replay failed"
+"$VELMORA_REPLAY" "$EXAMPLES" "$work/expected" load blend 1.5 master 0.7 >"$work/expected/analysis.txt" || fail "velmora_replay failed"
 
 start_recording_device # sets HOME to a scratch home: recordings go to its Music/Velmora
-start_velmora "$data"
+start_velmora "$EXAMPLES"
 wait_for_output "$work/out.txt" "^file 14 " || { cat "$work/out.txt" "$work/err.txt"; fail "no analysis lines"; }
 xdotool mousemove 0 0 # away from the controls' tooltips
 
@@ -139,18 +135,18 @@ grep -q '^Velmora: the export to .*/long\.mp4 was stopped as the window closed; 
 [ -z "$(ls -A "$work" | grep long)" ] || fail "the stopped export left $(ls -A "$work" | grep long)"
 
 # The recording: exactly buffers the device received, while the moves were made.
-info=$("$samples" "$recorded" "$work/recorded.raw") || fail "libsndfile cannot read the recording"
+info=$("$AUDIO_FILE_SAMPLES" "$recorded" "$work/recorded.raw") || fail "libsndfile cannot read the recording"
 echo "recording: $info"
 case "$info" in "5996 2 "*" wav float") ;; *) fail "the recording is \"$info\"" ;; esac
-"$check" --run-of "$work/capture.raw" "$work/recorded.raw" || fail "the recording is not what the device received"
-"$check" "$work/capture.raw" "$work/expected/played-0.f32" "$work/expected/played-1.f32" "$work/expected/played-2.f32" ||
+"$VELMORA_RECORDING_CHECK" --run-of "$work/capture.raw" "$work/recorded.raw" || fail "the recording is not what the device received"
+"$VELMORA_RECORDING_CHECK" "$work/capture.raw" "$work/expected/played-0.f32" "$work/expected/played-1.f32" "$work/expected/played-2.f32" ||
     fail "the device did not play the states of the moves"
 
 # The exports: the final state's loop as the device gets it, twice; and once at 48 kHz.
-info=$("$samples" "$work/twice.wav" "$work/twice.raw") || fail "no export through the view's menu"
+info=$("$AUDIO_FILE_SAMPLES" "$work/twice.wav" "$work/twice.raw") || fail "no export through the view's menu"
 [ "$info" = "5996 2 35976 wav float" ] || fail "the menu's export is \"$info\""
-"$check" "$work/twice.raw" "$work/expected/played-2.f32" || fail "the export is not the playing loop, twice"
-info=$("$samples" "$work/once.flac" "$work/once.raw") || fail "no export through Ctrl+E"
+"$VELMORA_RECORDING_CHECK" "$work/twice.raw" "$work/expected/played-2.f32" || fail "the export is not the playing loop, twice"
+info=$("$AUDIO_FILE_SAMPLES" "$work/once.flac" "$work/once.raw") || fail "no export through Ctrl+E"
 [ "$info" = "48000 2 144000 flac pcm24" ] || fail "Ctrl+E's export is \"$info\""
 [ "$(head -c 4 "$work/once.mkv" | od -An -tx1 | tr -d ' ')" = 1a45dfa3 ] || fail "Ctrl+E's video is no Matroska file"
 
@@ -161,7 +157,7 @@ grep -v -e '^Velmora: recording saved as ' -e '^Velmora: its score saved as ' -e
 # A window ended while it exports where no handler runs (SIGKILL, as the OOM killer or a crash would
 # end it) leaves nothing either: the export's file has no name until it is complete. Written when
 # the window holds a file open in the folder besides the tests' own.
-start_velmora "$data"
+start_velmora "$EXAMPLES"
 wait_for_output "$work/out.txt" "^file 14 " || { cat "$work/err.txt"; fail "no analysis lines after the restart"; }
 timeout 10 xdotool windowfocus --sync "$window"
 xdotool key ctrl+e

@@ -6,18 +6,16 @@
 # of that score on the same folder, read back with libsndfile, equals the recorded file sample for
 # sample, and its standard output is the analysis of its two loads.
 set -euo pipefail
-velmora=$1
-samples=$2
-data=$(cd "$3" && pwd)
 source "$(dirname "$0")/lib.sh"
+uses_tools VELMORA EXAMPLES AUDIO_FILE_SAMPLES
 use_scratch_folder
 
 press() { xdotool key --delay 40 "$@"; }
 
 start_recording_device # sets HOME to a scratch home: recordings go to its Music/Velmora
 # The folder browser opens in the working folder when no folder is remembered.
-cd "$data"
-start_velmora "$data"
+cd "$EXAMPLES"
+start_velmora "$EXAMPLES"
 wait_for_output "$work/out.txt" "^file 14 " || { cat "$work/out.txt" "$work/err.txt"; fail "no analysis lines"; }
 xdotool mousemove 0 0 # away from the controls' tooltips
 
@@ -76,12 +74,12 @@ done
 grep -q '^start position [1-9]' "$score" || fail "the score does not start inside the loop"
 grep -q '^start file-number 2$' "$score" || fail "the score does not start at file number 2"
 
-frames=$("$samples" "$recorded" "$work/recorded.raw" | awk '{ print $3 }')
+frames=$("$AUDIO_FILE_SAMPLES" "$recorded" "$work/recorded.raw" | awk '{ print $3 }')
 [ "$frames" -gt 0 ] || fail "the recording holds nothing"
-"$velmora" render "$data" --score "$score" -o "$work/again.wav" >"$work/render-out.txt" 2>"$work/render-err.txt" ||
+"$VELMORA" render "$EXAMPLES" --score "$score" -o "$work/again.wav" >"$work/render-out.txt" 2>"$work/render-err.txt" ||
     { cat "$work/render-err.txt"; fail "the render of the score failed"; }
 [ -s "$work/render-err.txt" ] && { cat "$work/render-err.txt"; fail "the render said something on standard error"; }
-info=$("$samples" "$work/again.wav" "$work/again.raw") || fail "libsndfile cannot read the render"
+info=$("$AUDIO_FILE_SAMPLES" "$work/again.wav" "$work/again.raw") || fail "libsndfile cannot read the render"
 [ "$info" = "5996 2 $frames wav float" ] || fail "the render is \"$info\", not \"5996 2 $frames wav float\""
 cmp "$work/recorded.raw" "$work/again.raw" || fail "the render of the score differs from the recording"
 echo "the render of the score equals the recording: $frames frames"

@@ -11,9 +11,8 @@
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/a11y_lib.sh"
+uses_tools VELMORA EXAMPLES
 use_private_session_bus "$@"
-velmora=$1
-data=$2
 use_scratch_folder
 start_accessibility_bus
 start_recording_device
@@ -29,12 +28,12 @@ hear '^notification loading data files\.\.\.$'
 hear '^choose data folder\.\.\.( frame\.)?$'
 tab_to '^Files\.$'
 tab_to '^file entry'
-xdotool type --delay 5 "$(dirname "$data")"
+xdotool type --delay 5 "$(dirname "$EXAMPLES")"
 press Return
 press shift+Tab
 hear '^Files\.$'
 press Down
-hear "^$(basename "$data")\\.\$"
+hear "^$(basename "$EXAMPLES")\\.\$"
 press Return
 tab_to '^Open push button\.$'
 press Return

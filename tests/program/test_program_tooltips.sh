@@ -4,8 +4,8 @@
 # are driven by the window's own mouse events (nothing polls the pointer while the program idles),
 # so this is what keeps them working.
 set -euo pipefail
-velmora=$1
 source "$(dirname "$0")/lib.sh"
+uses_tools VELMORA
 use_scratch_folder
 export HOME=$work
 
@@ -24,7 +24,7 @@ wait_for_no_tooltip() # what
 }
 
 xdotool mousemove 0 0
-"$velmora" >"$work/out.txt" 2>"$work/err.txt" &
+"$VELMORA" >"$work/out.txt" 2>"$work/err.txt" &
 pid=$!
 window=$(wait_for_window '^Velmora$') || fail "no Velmora window"
 locate_panel "$window"

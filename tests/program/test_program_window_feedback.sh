@@ -4,21 +4,19 @@
 # there. Each case does one thing that fails, expects the title to say why, and expects standard
 # error to say it still. A request that then succeeds clears the title again.
 set -euo pipefail
-velmora=$1
-drop=$2
-examples=$3
 source "$(dirname "$0")/lib.sh"
+uses_tools VELMORA EXAMPLES VELMORA_XDND_DROP
 use_scratch_folder
 start_recording_device # HOME is $work/home
 data="$work/data"
-cp -r "$examples" "$data"
+cp -r "$EXAMPLES" "$data"
 mkdir "$work/empty"
 cp -r "$data" "$work/partial"
 rm "$work/partial/conf3_med.dat"
 
 start_program() # [arguments...] -> sets window
 {
-    "$velmora" "$@" >"$work/out.txt" 2>"$work/err.txt" &
+    "$VELMORA" "$@" >"$work/out.txt" 2>"$work/err.txt" &
     pid=$!
     window=$(wait_for_window '^Velmora') || fail "no Velmora window"
     locate_panel "$window"
@@ -80,20 +78,20 @@ for entry in "${load_cases[@]}"; do
     expect_title "$name" "$title"
     expect_error_line "$name" "$error"
     echo "   a good folder dropped clears it"
-    timeout 20 "$drop" "$window" $((PANEL_X + 260)) $((PANEL_Y + 110)) "$data" || fail "the drop was not taken"
+    timeout 20 "$VELMORA_XDND_DROP" "$window" $((PANEL_X + 260)) $((PANEL_Y + 110)) "$data" || fail "the drop was not taken"
     expect_title "$name, then a good drop" '^Velmora$'
     close_and_expect_clean_exit "$window"
 
     echo "-- the same folder dropped"
     start_program
-    timeout 20 "$drop" "$window" $((PANEL_X + 260)) $((PANEL_Y + 110)) "$folder" || fail "the drop was not taken"
+    timeout 20 "$VELMORA_XDND_DROP" "$window" $((PANEL_X + 260)) $((PANEL_Y + 110)) "$folder" || fail "the drop was not taken"
     expect_title "$name, dropped" "$title"
     close_and_expect_clean_exit "$window"
 done
 
 echo "-- a drop that loads nothing: a folder that is gone"
 start_program
-timeout 20 "$drop" "$window" $((PANEL_X + 260)) $((PANEL_Y + 110)) "file://$work/gone"$'\r\n' || fail "the drop was not taken"
+timeout 20 "$VELMORA_XDND_DROP" "$window" $((PANEL_X + 260)) $((PANEL_Y + 110)) "file://$work/gone"$'\r\n' || fail "the drop was not taken"
 expect_title "a gone folder dropped" "^Velmora - the drop loads nothing: $work/gone is gone\$"
 expect_error_line "a gone folder dropped" "^Velmora: the drop loads nothing: $work/gone is gone\$"
 close_and_expect_clean_exit "$window"
