@@ -89,21 +89,22 @@ start_orca()
     fail "Orca did not start"
 }
 
-# What Orca has spoken since the last press, a line for each utterance.
+# What Orca has spoken since the last press_and_listen, a line for each utterance.
 spoken()
 {
     tail -n +$((heard_from + 1)) "$work/orca.log" 2>/dev/null |
         sed -n -e "s/.*SPEECH OUTPUT: '\(.*\)'{.*/\1/p" -e "s/.*SPEECH OUTPUT: '\(.*\)' *$/\1/p"
 }
 
-# Presses keys in the focused window, and listens from here on.
-press() # xdotool key names
+# Presses keys in the focused window, and listens from here on: spoken and hear take only what Orca
+# says after these keys.
+press_and_listen() # xdotool key names
 {
     heard_from=$(wc -l <"$work/orca.log")
     xdotool key "$@"
 }
 
-# Waits until Orca has said something matching the pattern since the last press.
+# Waits until Orca has said something matching the pattern since the last press_and_listen.
 hear() # extended regex [seconds]
 {
     for _ in $(seq $((${2:-20} * 10))); do
@@ -120,7 +121,7 @@ hear() # extended regex [seconds]
 tab_to() # extended regex
 {
     for _ in $(seq 10); do
-        press Tab
+        press_and_listen Tab
         for _ in $(seq 50); do
             [ -n "$(spoken)" ] && break
             sleep 0.1

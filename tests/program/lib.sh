@@ -106,12 +106,23 @@ start_velmora() # [arguments]
 }
 
 # The panel's parts as CMBComponent::resized lays them out: x y width height, in panel coordinates.
+# Every click, crop and drop of the tests aims at a part of this table, by name; corner is the
+# panel's empty lower right corner, where only its background is drawn.
 declare -A PANEL_BOUNDS=(
     [load]="5 310 71 24" [play]="282 310 71 24" [stop]="362 310 71 24" [status]="85 310 187 24"
     [view]="10 10 500 200" [master]="536 40 47 168" [peak_width]="592 56 40 131" [band]="649 56 31 136"
-    [blend]="50 278 384 24" [file_number]="442 278 150 24")
+    [blend]="50 278 384 24" [file_number]="442 278 150 24" [corner]="660 300 40 40")
 
 bounds() { echo "${PANEL_BOUNDS[$1]}"; } # part -> x y width height
+
+# A point of a part on the screen: its centre, or the point given from its top left corner (an
+# empty x or y keeps the centre's).
+screen_point() # part [x y] -> x y
+{
+    local b=(${PANEL_BOUNDS[$1]})
+    [ ${#b[@]} -eq 4 ] || fail "the panel has no part named '$1'" >&2
+    echo $((PANEL_X + b[0] + ${2:-$((b[2] / 2))})) $((PANEL_Y + b[1] + ${3:-$((b[3] / 2))}))
+}
 
 # A part's rectangle on the screen, as ImageMagick's -crop takes it.
 screen_crop() # part
@@ -120,16 +131,34 @@ screen_crop() # part
     echo "${b[2]}x${b[3]}+$((PANEL_X + b[0]))+$((PANEL_Y + b[1]))"
 }
 
-click_panel() # x y, in panel coordinates
+# A fingerprint of what a part shows on the screen now: it changes when the part is drawn anew.
+part_look() # part
 {
-    xdotool mousemove $((PANEL_X + $1)) $((PANEL_Y + $2)) click 1
+    import -window root -crop "$(screen_crop "$1")" +repage -depth 8 rgb:- | md5sum
 }
 
 # Clicks a part at a point of its own (its centre without one).
 click_control() # part [x y, from its top left corner]
 {
-    local b=(${PANEL_BOUNDS[$1]})
-    click_panel $((b[0] + ${2:-$((b[2] / 2))})) $((b[1] + ${3:-$((b[3] / 2))}))
+    local point
+    point=$(screen_point "$@")
+    xdotool mousemove $point click 1
+}
+
+# Right-clicks a part at its centre, which opens its menu.
+right_click_control() # part
+{
+    local point
+    point=$(screen_point "$1")
+    xdotool mousemove $point click 3
+}
+
+# Rests the mouse on a part (its centre, or a point of its own), clicking nothing.
+point_at() # part [x y]
+{
+    local point
+    point=$(screen_point "$@")
+    xdotool mousemove $point
 }
 
 click_load() { click_control load; }
@@ -149,6 +178,37 @@ click_file_number_up() { click_control file_number 131; }
 
 # The blend slider beyond the right end of its track (x 58..426), which sets its maximum, 2.
 click_blend_past_its_end() { click_control blend 380; }
+
+# Drops a file, a folder or a whole text/uri-list on a part of the window ($window), as a file
+# manager does over XDND (VELMORA_XDND_DROP); a status other than 0 where the window did not take it.
+drop_on() # part, path or URI list
+{
+    local point
+    point=$(screen_point "$1")
+    timeout 20 "$VELMORA_XDND_DROP" "$window" $point "$2"
+}
+
+# Presses keys in the focused window one after another, 40 ms apart, as a hand does.
+press_keys() # xdotool key names
+{
+    xdotool key --delay 40 "$@"
+}
+
+# Presses keys with the keyboard focus in the window, which a click on Stop gives it (Stop changes
+# nothing where nothing plays).
+press_in_window() # xdotool key names
+{
+    click_stop
+    xdotool key "$@"
+}
+
+# Runs the program to its end, as a script would, without a window: sets CODE, and leaves its
+# standard output and error in $work/out.txt and $work/err.txt.
+run_velmora() # arguments
+{
+    CODE=0
+    "$VELMORA_EXECUTABLE" "$@" >"$work/out.txt" 2>"$work/err.txt" || CODE=$?
+}
 
 wait_for_output() # file pattern [tries]
 {

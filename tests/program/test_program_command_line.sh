@@ -9,27 +9,26 @@ use_scratch_folder
 cd "$work"
 unset DISPLAY
 
-# Runs the program; sets CODE, and leaves its output in out.txt and err.txt.
-run() { CODE=0; "$VELMORA_EXECUTABLE" "$@" >out.txt 2>err.txt || CODE=$?; }
+# run_velmora leaves the program's output in out.txt and err.txt here.
 
 # --- what works
-run --version
+run_velmora --version
 [ "$CODE" -eq 0 ] && [ "$(cat out.txt)" = "Velmora 1.0" ] || fail "--version: $CODE, $(cat out.txt err.txt)"
 # The help wins over any mistake, wherever it stands but as an option's value.
 for help in --help "render --help" "render -h --blend" "render nowhere --gain 2 --loud --help"; do
     # shellcheck disable=SC2086
-    run $help
+    run_velmora $help
     [ "$CODE" -eq 0 ] && grep -q '^Usage: velmora' out.txt && [ ! -s err.txt ] || fail "$help: $CODE, $(cat err.txt)"
 done
 grep -q -- '--peak-width F' out.txt || fail "render --help does not list --peak-width"
 grep -q '^  -- ' out.txt || fail "render --help does not say what \"--\" does"
-run --help
+run_velmora --help
 grep -q '^  -- ' out.txt || fail "--help does not say what \"--\" does"
 
 # Each format by its name or the file's extension: "file|options|what libsndfile finds".
 while IFS='|' read -r file options info; do
     # shellcheck disable=SC2086
-    run render "$EXAMPLES" -o "$file" $options --loops 2 --quiet
+    run_velmora render "$EXAMPLES" -o "$file" $options --loops 2 --quiet
     [ "$CODE" -eq 0 ] && [ ! -s out.txt ] && [ ! -s err.txt ] || fail "render to $file: $CODE, $(cat out.txt err.txt)"
     got=$("$AUDIO_FILE_SAMPLES" "$file" samples.raw) || fail "libsndfile cannot read $file"
     [ "$got" = "$info" ] || fail "$file is \"$got\", not \"$info\""
@@ -47,25 +46,25 @@ CASES
 # A number too small for a double is still a number, and a name as long as a folder takes (the
 # temporary file's does not grow with it) is written.
 long=$(head -c 251 /dev/zero | tr '\0' n).wav
-run render "$EXAMPLES" -o "$long" --blend 1e-320 --quiet
+run_velmora render "$EXAMPLES" -o "$long" --blend 1e-320 --quiet
 [ "$CODE" -eq 0 ] && [ -f "$long" ] && [ ! -s err.txt ] || fail "--blend 1e-320 into a 255-byte name: $CODE, $(cat err.txt)"
 echo "--blend 1e-320 into a 255-byte name: written"
 
 # The window's word for the loudness and the older one name the same move.
-run render "$EXAMPLES" -o master.wav --master 0.3 --quiet
-run render "$EXAMPLES" -o gain.wav --gain 0.3 --quiet
-run render "$EXAMPLES" -o untouched.wav --quiet
+run_velmora render "$EXAMPLES" -o master.wav --master 0.3 --quiet
+run_velmora render "$EXAMPLES" -o gain.wav --gain 0.3 --quiet
+run_velmora render "$EXAMPLES" -o untouched.wav --quiet
 cmp -s master.wav gain.wav && ! cmp -s master.wav untouched.wav || fail "--master 0.3 is not what --gain 0.3 writes"
 echo "--master 0.3: the same file as --gain 0.3"
 
 # After "--" a word is the folder, even one named like an option.
 ln -s "$EXAMPLES" ./-x
-run render -o dashed.wav --quiet -- -x
+run_velmora render -o dashed.wav --quiet -- -x
 [ "$CODE" -eq 0 ] && [ ! -s err.txt ] && cmp -s dashed.wav untouched.wav || fail "render -- -x: $CODE, $(cat err.txt)"
 echo "render -o dashed.wav -- -x: the folder -x rendered"
 
 # Without --quiet the analysis lines come out, exactly as the window prints them after a load.
-run render "$EXAMPLES" -o loud.wav
+run_velmora render "$EXAMPLES" -o loud.wav
 [ "$CODE" -eq 0 ] && [ "$(grep -c ' peak number ' out.txt)" -gt 15 ] && grep -q '^file 14 min number' out.txt ||
     fail "no analysis lines from a render"
 
@@ -81,7 +80,7 @@ chmod 444 read-only.wav
 while IFS='|' read -r expected arguments; do
     rm -f out.wav out.mp4 out.mkv
     # shellcheck disable=SC2086
-    eval "run $arguments"
+    eval "run_velmora $arguments"
     what="velmora $arguments"
     [ "$CODE" -eq 2 ] || fail "$what: exit status $CODE, not 2"
     [ "$(wc -l <err.txt)" -eq 1 ] || { cat err.txt; fail "$what: not one line on standard error"; }
@@ -173,7 +172,7 @@ fi
 # a test's Xvfb beside this one may hold: a display that cannot be there is named instead.)
 for words in "" "$EXAMPLES" "-- $EXAMPLES"; do
     # shellcheck disable=SC2086
-    DISPLAY=:1023 run $words
+    DISPLAY=:1023 run_velmora $words
     [ "$CODE" -eq 1 ] && [ ! -s out.txt ] && [ "$(wc -l <err.txt)" -eq 1 ] &&
         grep -q '^velmora: no display to open the window on (DISPLAY ":1023" cannot be opened)$' err.txt ||
         fail "velmora $words without a display: $CODE, $(cat out.txt err.txt)"

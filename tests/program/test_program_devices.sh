@@ -9,16 +9,13 @@
 # (its server killed) stops the sound, says so in the title, and Play plays again once it is back.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
-uses_tools VELMORA EXAMPLES
+uses_tools VELMORA VELMORA_EXECUTABLE EXAMPLES
 use_scratch_folder
 start_recording_device
 
 add_recording_devices headphones hdmi_projector hdmi_monitor
 
-# Runs the program without a display; sets CODE, and leaves its output in out.txt and err.txt.
-run() { CODE=0; DISPLAY= "$VELMORA" "$@" >"$work/out.txt" 2>"$work/err.txt" || CODE=$?; }
-
-run --list-devices
+DISPLAY= run_velmora --list-devices
 [ "$CODE" -eq 0 ] && [ ! -s "$work/err.txt" ] || fail "--list-devices: $CODE, $(cat "$work/err.txt")"
 # ALSA's are this test's own; a desktop may have another sound system's beside them (OSS's /dev/dsp).
 diff <(printf 'ALSA: %s\n' default hdmi_monitor hdmi_projector headphones) <(grep '^ALSA: ' "$work/out.txt" | sort) ||
@@ -28,7 +25,7 @@ echo "--list-devices: $(paste -sd, "$work/out.txt")"
 
 # words|what standard error says
 while IFS='|' read -r words said; do
-    eval "run $words"
+    eval "DISPLAY= run_velmora $words"
     [ "$CODE" -eq 2 ] && [ ! -s "$work/out.txt" ] && [ "$(wc -l <"$work/err.txt")" -eq 1 ] &&
         grep -qF -- "$said" "$work/err.txt" || fail "$words: $CODE, $(cat "$work/out.txt" "$work/err.txt")"
     echo "$words: $(cat "$work/err.txt")"

@@ -18,9 +18,9 @@ mkdir "$work/expected"
 start_velmora
 
 # Onto the middle of the view, and onto the panel's empty corner.
-timeout 20 "$VELMORA_XDND_DROP" "$window" $((PANEL_X + 260)) $((PANEL_Y + 110)) "$data/conf3_med.dat" || fail "the file drop was not taken"
+drop_on view "$data/conf3_med.dat" || fail "the file drop was not taken"
 wait_for_output "$work/out.txt" "^file 14 " || { cat "$work/err.txt"; fail "dropping a file loaded nothing"; }
-timeout 20 "$VELMORA_XDND_DROP" "$window" $((PANEL_X + 680)) $((PANEL_Y + 320)) "$data" || fail "the folder drop was not taken"
+drop_on corner "$data" || fail "the folder drop was not taken"
 for _ in $(seq 100); do
     [ "$(grep -c '^file 14 peak number 0 ' "$work/out.txt")" -eq 2 ] && break
     sleep 0.1

@@ -20,7 +20,7 @@ start_velmora
 
 drop_list() # uri list
 {
-    timeout 20 "$VELMORA_XDND_DROP" "$window" $((PANEL_X + 260)) $((PANEL_Y + 110)) "$1" || fail "the drop of '$1' was not taken"
+    drop_on view "$1" || fail "the drop of '$1' was not taken"
 }
 
 expect_loads() # count what

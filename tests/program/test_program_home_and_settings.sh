@@ -17,7 +17,7 @@ expect_load_of_drop() # what
     pid=$!
     window=$(wait_for_window '^Velmora$') || fail "$1: no Velmora window"
     locate_panel "$window"
-    timeout 20 "$VELMORA_XDND_DROP" "$window" $((PANEL_X + 260)) $((PANEL_Y + 110)) "$data" || fail "$1: the drop was not taken"
+    drop_on view "$data" || fail "$1: the drop was not taken"
     wait_for_output "$work/out.txt" "^file 14 " || { cat "$work/err.txt"; fail "$1: the drop loaded nothing"; }
     close_and_expect_clean_exit "$window"
 }

@@ -47,8 +47,7 @@ waiting_for() # control
 settled() { wait_for_window '^Velmora$' >/dev/null || fail "the title still says: $(xdotool getwindowname "$window")"; }
 menu_item() # part item-number: the right-click menu's item, chosen by keys
 {
-    local b=($(bounds "$1"))
-    xdotool mousemove $((PANEL_X + b[0] + b[2] / 2)) $((PANEL_Y + b[1] + b[3] / 2)) click 3
+    right_click_control "$1"
     sleep 0.3
     xdotool key --delay 80 $(printf 'Down %.0s' $(seq "$2")) Return
 }

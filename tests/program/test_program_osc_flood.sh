@@ -14,10 +14,6 @@ export HOME=$work
 
 status_kb() { awk -v key="$1:" '$1 == key { print $2 }' "/proc/$pid/status"; }
 cpu_ms() { awk -v hz="$(getconf CLK_TCK)" '{ print int(($14 + $15) * 1000 / hz) }' "/proc/$pid/stat"; }
-blend_slider_pixels()
-{
-    import -window root -crop "$(screen_crop blend)" -depth 8 rgb:- | md5sum
-}
 echo_count() { grep -c ' <- f:' "$work/out.txt" || true; }
 
 start_velmora
@@ -52,21 +48,21 @@ wait_for_output "$work/out.txt" '^omegaB_DM <- f:0.000000 $' || fail "a message 
 # The message thread repaints the slider: once it has, two looks in a row agree.
 at_start=""
 for _ in $(seq 50); do
-    look=$(blend_slider_pixels)
+    look=$(part_look blend)
     [ "$look" = "$at_start" ] && break
     at_start=$look
 done
 oscsend localhost 7770 omegaB_DM fsf 2.0 x 1.0
 moved=""
 for _ in $(seq 100); do
-    [ "$(blend_slider_pixels)" != "$at_start" ] && { moved=yes; break; }
+    [ "$(part_look blend)" != "$at_start" ] && { moved=yes; break; }
     sleep 0.1
 done
 [ -n "$moved" ] || fail "the blend slider did not move after the flood"
 # And back: the picture taken at 0 was the slider at 0, not one drawn before the message.
 oscsend localhost 7770 omegaB_DM fsf 0.0 x 1.0
 for _ in $(seq 100); do
-    [ "$(blend_slider_pixels)" = "$at_start" ] && { moved=back; break; }
+    [ "$(part_look blend)" = "$at_start" ] && { moved=back; break; }
     sleep 0.1
 done
 [ "$moved" = back ] || fail "the blend slider did not come back to 0 after the flood"

@@ -76,14 +76,14 @@ stop_recording_device
 expect_recorded_states 1 2 3 4 5 6 7 8
 
 # Each damaged file is named once, with what was wrong with it.
-expect_error_line() # text
+expect_once_on_standard_error() # text
 {
     [ "$(grep -c -F -- "$1" "$work/err.txt")" -eq 1 ] || { cat "$work/err.txt"; fail "standard error lacks, once: $1"; }
 }
-expect_error_line "Velmora: $bad/conf2_med.dat: 3 lines with a value that is not a finite number stored nothing, the first at line 221."
-expect_error_line "Velmora: $bad/conf3_min.dat gave no bin a value; its spectrum is unchanged."
+expect_once_on_standard_error "Velmora: $bad/conf2_med.dat: 3 lines with a value that is not a finite number stored nothing, the first at line 221."
+expect_once_on_standard_error "Velmora: $bad/conf3_min.dat gave no bin a value; its spectrum is unchanged."
 for missing in conf4_min conf5_max; do
-    expect_error_line "Velmora: could not read $bad/$missing.dat (missing); its spectrum is unchanged."
+    expect_once_on_standard_error "Velmora: could not read $bad/$missing.dat (missing); its spectrum is unchanged."
 done
 [ "$(grep -c -F "$bad/" "$work/err.txt")" -eq 4 ] || { cat "$work/err.txt"; fail "a clean file was reported"; }
 echo "PASS"

@@ -19,28 +19,17 @@ use_scratch_folder
 start_recording_device
 start_velmora
 
-# What the master slider looks like on the screen right now.
-master_look()
-{
-    import -window root -crop 47x168+$((PANEL_X + 536))+$((PANEL_Y + 40)) +repage rgb:- | md5sum
-}
-
-# Clicks without xdotool's pause after each click, as fast as the X server takes them.
-fast_click() # x y, in panel coordinates
-{
-    xdotool mousemove $((PANEL_X + $1)) $((PANEL_Y + $2)) click --delay 0 1
-}
-
-# Clicks the master's track at panel height $1 and prints how many milliseconds passed until the
-# slider was drawn anew: the message thread has then handled every click sent before this one.
+# Clicks the master's track at its row $1 and prints how many milliseconds passed until the slider
+# was drawn anew: the message thread has then handled every click sent before this one. The click
+# goes without xdotool's pause after it, as fast as the X server takes it.
 answer_ms()
 {
     local before start
-    before=$(master_look)
+    before=$(part_look master)
     start=$(date +%s%N)
-    fast_click 559 "$1"
+    xdotool mousemove $(screen_point master "" "$1") click --delay 0 1
     for _ in $(seq 600); do
-        if [ "$(master_look)" != "$before" ]; then
+        if [ "$(part_look master)" != "$before" ]; then
             echo $((($(date +%s%N) - start) / 1000000))
             return 0
         fi
@@ -48,16 +37,16 @@ answer_ms()
     echo "never"
 }
 
-# Each check moves the master to the other of two heights, so every check changes the picture.
-heights=(94 170)
+# Each check moves the master to the other of two rows, so every check changes the picture.
+heights=(54 130)
 [ "$(answer_ms "${heights[0]}")" != never ] || fail "the idle window did not answer a click on the master"
 
 # Every batch is sent back to back in one xdotool call (Play, Stop, Play, Stop, ...); then a
 # click on the master must show within the bound, so the window answers throughout.
 batch=()
 for _ in $(seq $((per_batch / 2))); do
-    batch+=(mousemove $((PANEL_X + 317)) $((PANEL_Y + 322)) click --delay 0 1)
-    batch+=(mousemove $((PANEL_X + 397)) $((PANEL_Y + 322)) click --delay 0 1)
+    batch+=(mousemove $(screen_point play) click --delay 0 1)
+    batch+=(mousemove $(screen_point stop) click --delay 0 1)
 done
 slowest=0
 for round in $(seq $((clicks / per_batch))); do

@@ -19,13 +19,12 @@ start_velmora "$EXAMPLES"
 wait_for_output "$work/out.txt" "^file 14 " || { cat "$work/out.txt" "$work/err.txt"; fail "no analysis lines"; }
 xdotool mousemove 0 0 # away from the controls' tooltips
 
-status_text() { import -window root -crop "$(screen_crop status)" +repage -depth 8 txt:- | md5sum; }
 # The status line as the settled window shows it after the load. The load sets its text before its
 # slider resets reach the view, so once the view shows the loaded state, two looks in a row agree.
 expect_view_of_move 0
 status_before=""
 for _ in $(seq 40); do
-    look=$(status_text)
+    look=$(part_look status)
     [ "$look" = "$status_before" ] && break
     status_before=$look
 done
@@ -84,7 +83,7 @@ answer_export() # times rate-steps file
 program_windows() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null | sort; }
 windows_before=$(program_windows)
 for attempt in 1 2 3 4 5; do
-    xdotool mousemove $((PANEL_X + 200)) $((PANEL_Y + 100)) click 3
+    right_click_control view
     menu=""
     for _ in $(seq 100); do
         menu=$(comm -13 <(echo "$windows_before") <(program_windows) | head -1)
@@ -125,8 +124,8 @@ for _ in $(seq 100); do xdotool search --onlyvisible --name '^Export$' >/dev/nul
 [ ! -e "$work/long.mp4" ] || fail "the long export was done before it could be seen at work"
 
 # The dialogs are gone once the window is redrawn: give it a moment.
-for _ in $(seq 150); do [ "$(status_text)" = "$status_before" ] && break; sleep 0.1; done
-[ "$(status_text)" = "$status_before" ] || { [ -n "${VELMORA_SCREENSHOT:-}" ] && import -window root "$VELMORA_SCREENSHOT"; fail "the status line changed"; }
+for _ in $(seq 150); do [ "$(part_look status)" = "$status_before" ] && break; sleep 0.1; done
+[ "$(part_look status)" = "$status_before" ] || { [ -n "${VELMORA_SCREENSHOT:-}" ] && import -window root "$VELMORA_SCREENSHOT"; fail "the status line changed"; }
 click_stop
 close_and_expect_clean_exit "$window"
 stop_recording_device

@@ -10,8 +10,6 @@ source "$(dirname "$0")/lib.sh"
 uses_tools VELMORA EXAMPLES AUDIO_FILE_SAMPLES
 use_scratch_folder
 
-press() { xdotool key --delay 40 "$@"; }
-
 start_recording_device # sets HOME to a scratch home: recordings go to its Music/Velmora
 # The folder browser opens in the working folder when no folder is remembered.
 cd "$EXAMPLES"
@@ -29,22 +27,22 @@ send_osc omegaVac 2.0
 click_master_to_0_7
 let_play
 
-press ctrl+r
+press_keys ctrl+r
 wait_for_window '^Velmora - recording to velmora-[0-9-]*\.wav$' >/dev/null || fail "the title does not show the recording"
 let_play
 send_osc omegaB_DM 1.5
 let_play 2
 click_slider_row peak_width 90 # mouse: a rebuild
 let_play 6
-press Down # the peak width has the focus since its click
+press_keys Down # the peak width has the focus since its click
 let_play 6
-press Tab Next # bpf: the upper thumb, a rebuild
+press_keys Tab Next # bpf: the upper thumb, a rebuild
 let_play 6
-press Tab Prior # blend
+press_keys Tab Prior # blend
 let_play 2
-press shift+Tab shift+Tab shift+Tab Down # the master
+press_keys shift+Tab shift+Tab shift+Tab Down # the master
 let_play 2
-press ctrl+o
+press_keys ctrl+o
 take_folder_as_opened "the folder browser that Ctrl+O opens"
 wait_for_output "$work/out.txt" "^file 14 .*" || fail "no analysis lines of the second load"
 let_play 6
@@ -54,7 +52,7 @@ click_slider_row band 100 # the lower thumb
 let_play 6
 send_osc omegaB_DM 0.25
 let_play 3
-press ctrl+r
+press_keys ctrl+r
 wait_for_window '^Velmora$' >/dev/null || { cat "$work/err.txt"; fail "the title still shows a recording"; }
 wait_for_output "$work/err.txt" "^Velmora: its score saved as " || { cat "$work/err.txt"; fail "no word of the score"; }
 recorded=$(sed -n 's/^Velmora: recording saved as //p' "$work/err.txt")

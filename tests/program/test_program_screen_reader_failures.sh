@@ -23,8 +23,8 @@ start_listening "$work/events.txt" object:state-changed:showing object:property-
 
 # what|how it is brought about|the text a screen reader hears (a grep pattern)
 cases=(
-    "a recording that cannot start|click_stop; xdotool key ctrl+r|cannot record: $HOME/Music is not a folder"
-    "a drop that loads nothing|timeout 20 '$VELMORA_XDND_DROP' '$window' $((PANEL_X + 260)) $((PANEL_Y + 110)) 'file://$work/gone'|the drop loads nothing: $work/gone is gone"
+    "a recording that cannot start|press_in_window ctrl+r|cannot record: $HOME/Music is not a folder"
+    "a drop that loads nothing|drop_on view 'file://$work/gone'|the drop loads nothing: $work/gone is gone"
 )
 
 for entry in "${cases[@]}"; do

@@ -70,7 +70,7 @@ for _ in $(seq 30); do
     pipe_is_full && break
 done
 pipe_is_full || fail "thirty bursts of echoes did not fill the pipe"
-timeout 20 "$VELMORA_XDND_DROP" "$window" $((PANEL_X + 260)) $((PANEL_Y + 110)) "$EXAMPLES" || fail "the drop was not taken"
+drop_on view "$EXAMPLES" || fail "the drop was not taken"
 ends_on_sigterm "an unread standard output"
 exec {holder}<&-
 grep -E -q "^Velmora: [0-9]+ lines of standard output were dropped: nothing read them in time$" "$work/err.txt" ||

@@ -25,7 +25,8 @@ expect_panel_drawn() # window id
 {
     locate_panel "$1"
     for _ in $(seq 50); do # the first paint may still be on its way
-        corner=$(import -window root -crop 1x1+$((PANEL_X + 690))+$((PANEL_Y + 330)) +repage -depth 8 txt:- | tail -1)
+        point=($(screen_point corner))
+        corner=$(import -window root -crop 1x1+${point[0]}+${point[1]} +repage -depth 8 txt:- | tail -1)
         echo "$corner" | grep -qi '#003650' && return 0
         sleep 0.1
     done
