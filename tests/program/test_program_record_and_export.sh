@@ -4,8 +4,8 @@
 # stops it; the view's right-click menu then exports the playing loop twice over, and Ctrl+E
 # exports it again resampled. Read back with libsndfile, the recording must be a run of the very
 # buffers the device received, and the exports the engine's loop of the final state, as the device
-# gets it. The status line never changes. A long export stops when the window closes, and leaves
-# nothing when the window is killed.
+# gets it. The status line never changes. A long export, once seen at work, stops when the window
+# closes, and leaves nothing when the window is killed.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 uses_tools VELMORA EXAMPLES VELMORA_REPLAY VELMORA_RECORDING_CHECK AUDIO_FILE_SAMPLES
@@ -78,6 +78,50 @@ answer_export() # times rate-steps file
     for _ in $(seq 100); do xdotool search --onlyvisible --name '^Export the playing loop' >/dev/null 2>&1 || break; sleep 0.1; done
 }
 
+# The files the program holds open in $work that have no name there: an export's unfinished file
+# (and a video's sound beside it), which gets its name only once it is whole.
+unfinished_files() { find "/proc/$pid/fd" \( -lname "$work/#*" -o -lname "$work/.velmora-*" \) 2>/dev/null | wc -l; }
+
+# Whether an export into FILE is at work: the title names it, and its unfinished file is open.
+export_at_work() # file
+{
+    xdotool getwindowname "$window" 2>/dev/null | grep -qF "exporting to ${1##*/}" && [ "$(unfinished_files)" -ge 1 ]
+}
+
+# Asks for an export of 200 loops as an MP4 into FILE with the keyboard focus in the window, and
+# waits until it is seen at work. A machine that writes all of it before it is seen gets another
+# (the file written removed, once the title no longer tells of it), three at most.
+long_export_at_work() # file
+{
+    local attempt
+    for attempt in 1 2 3; do
+        timeout 10 xdotool windowfocus --sync "$window"
+        xdotool key ctrl+e
+        ask_for_export 200 0 "$1"
+        for _ in $(seq 300); do
+            export_at_work "$1" && return 0
+            [ -e "$1" ] && break
+            sleep 0.1
+        done
+        [ -e "$1" ] || fail "the export to ${1##*/} was not seen at work after half a minute: the title is" \
+            "'$(xdotool getwindowname "$window")', $(unfinished_files) unfinished files are open"
+        echo "${1##*/} was written before it was seen at work"
+        forget_written_export "$1"
+    done
+    fail "three exports of 200 loops were each written before they could be seen at work"
+}
+
+# Removes an export that a fast machine wrote whole before the test could act while it was at work,
+# once the window is done with it (its title no longer tells of it), so that another can be asked for.
+forget_written_export() # file
+{
+    for _ in $(seq 100); do
+        xdotool getwindowname "$window" | grep -qF "exporting to" || break
+        sleep 0.1
+    done
+    rm "$1"
+}
+
 # The view's menu: "Export the playing loop...", twice over, as played. The menu comes up under
 # the mouse, a window of the program's own; once it is drawn, Return takes its first item.
 program_windows() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null | sort; }
@@ -108,25 +152,38 @@ timeout 10 xdotool windowfocus --sync "$window"
 xdotool key ctrl+e
 answer_export 1 0 "$work/once.mkv"
 
-# A long export (200 loops as an MP4, a minute or more to write) is written while the window goes
-# on answering: the title tells of it, and Ctrl+E meanwhile says it is still being written. Closing
-# the window stops it, and no file is left of it.
-timeout 10 xdotool windowfocus --sync "$window"
-xdotool key ctrl+e
-ask_for_export 200 0 "$work/long.mp4"
-for _ in $(seq 100); do xdotool getwindowname "$window" | grep -q 'exporting to long\.mp4' && break; sleep 0.1; done
-xdotool getwindowname "$window" | grep -q 'exporting to long\.mp4' || fail "the title tells nothing of the export: $(xdotool getwindowname "$window")"
-timeout 10 xdotool windowfocus --sync "$window"
-xdotool key ctrl+e
-dialog_with_focus '^Export$' "the word that the export is still being written" >/dev/null || exit 1
+# A long export (200 loops as an MP4, a minute or more to write here) is written while the window
+# goes on answering: the title tells of it, and Ctrl+E meanwhile says it is still being written.
+# Closing the window stops it, and no file is left of it. Each of these is done once the export is
+# seen at work; a machine that writes the whole export first gets another.
+for attempt in 1 2 3; do
+    long_export_at_work "$work/long.mp4"
+    timeout 10 xdotool windowfocus --sync "$window"
+    xdotool key ctrl+e
+    answer=$(dialog_with_focus '^Export( the playing loop)?$' "the answer to Ctrl+E during the export") || exit 1
+    [ "$(xdotool getwindowname "$answer")" = Export ] && break
+    # Ctrl+E asks for a new export, which is right only if the long one was written in the
+    # moment between its look and the key.
+    [ -s "$work/long.mp4" ] || fail "Ctrl+E asked for a new export while long.mp4 was being written"
+    xdotool key Escape
+    wait_for_window_gone "$answer" || fail "Escape did not close the export's question"
+    [ "$attempt" -lt 3 ] || fail "three exports of 200 loops were each written before Ctrl+E reached them"
+    echo "long.mp4 was written before Ctrl+E reached it; another export"
+    forget_written_export "$work/long.mp4"
+done
 xdotool key Return
-for _ in $(seq 100); do xdotool search --onlyvisible --name '^Export$' >/dev/null 2>&1 || break; sleep 0.1; done
-[ ! -e "$work/long.mp4" ] || fail "the long export was done before it could be seen at work"
+wait_for_window_gone "$answer" || fail "Return did not close the word that the export is still being written"
 
 # The dialogs are gone once the window is redrawn: give it a moment.
 for _ in $(seq 150); do [ "$(part_look status)" = "$status_before" ] && break; sleep 0.1; done
 [ "$(part_look status)" = "$status_before" ] || { [ -n "${VELMORA_SCREENSHOT:-}" ] && import -window root "$VELMORA_SCREENSHOT"; fail "the status line changed"; }
 click_stop
+# The window closes while an export is at work: the long one, or another where it is written by now.
+if ! export_at_work "$work/long.mp4"; then
+    echo "long.mp4 was written before the window closed; another export"
+    forget_written_export "$work/long.mp4"
+    long_export_at_work "$work/long.mp4"
+fi
 close_and_expect_clean_exit "$window"
 stop_recording_device
 grep -q '^Velmora: the export to .*/long\.mp4 was stopped as the window closed; no file is left$' "$work/err.txt" ||
@@ -158,12 +215,7 @@ grep -v -e '^Velmora: recording saved as ' -e '^Velmora: its score saved as ' -e
 # the window holds a file open in the folder besides the tests' own.
 start_velmora "$EXAMPLES"
 wait_for_output "$work/out.txt" "^file 14 " || { cat "$work/err.txt"; fail "no analysis lines after the restart"; }
-timeout 10 xdotool windowfocus --sync "$window"
-xdotool key ctrl+e
-ask_for_export 200 0 "$work/killed.mp4"
-exporting() { find "/proc/$pid/fd" -lname "$work/*" ! -lname "$work/*.txt" 2>/dev/null | wc -l; }
-for _ in $(seq 300); do [ "$(exporting)" -ge 1 ] && break; sleep 0.1; done
-[ "$(exporting)" -ge 1 ] || fail "the window was not writing killed.mp4 after half a minute"
+long_export_at_work "$work/killed.mp4"
 kill -KILL "$pid"
 wait_for_exit "$pid" 30
 pid=""
