@@ -15,10 +15,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 [ -n "${VELMORA_ISOLATED:-}" ] || exec tests/isolated.sh bash "$PWD/bench/midi_control.sh" "$@"
 
-velmora=$(realpath "${1:-build/velmora}")
+source tests/program/lib.sh
+VELMORA=$(realpath "${1:-build/velmora}") # the program that lib.sh's start_velmora starts
 client=$(realpath "${2:-build/tests/tools/velmora_jack_client}")
 examples=$PWD/examples/cmb-tt
-source tests/program/lib.sh
 use_scratch_folder
 start_jack_server 48000
 

@@ -298,7 +298,7 @@ case_stopped_bus()
 {
     local listener daemon rss_before rss_after start exited="" elapsed
     start_program
-    timeout $((exit_limit + 200)) /usr/bin/python3 "$atspi" listen $((exit_limit + 180)) \
+    timeout $((exit_limit + 200)) /usr/bin/python3 "$ATSPI_CLIENT" listen $((exit_limit + 180)) \
         object:property-change >"$work/listen.txt" 2>&1 &
     listener=$!
     helpers+=("$listener")

@@ -1,8 +1,6 @@
 # Shared steps of the screen-reader tests: a private session bus with AT-SPI's accessibility bus on
 # it, as a desktop has, and the AT-SPI client that reads and drives the program as a screen reader
-# does. Sourced after lib.sh.
-
-atspi=$(dirname "${BASH_SOURCE[0]}")/../tools/atspi_client.py
+# does (lib.sh's ATSPI_CLIENT). Sourced after lib.sh.
 
 # Runs the calling script again inside a session bus of its own (a desktop's bus, with its screen
 # reader, stays out of it). Call first, with the script's arguments.
@@ -48,7 +46,7 @@ stop_accessibility_bus()
     kill -KILL "$launcher_pid" 2>/dev/null || true
 }
 
-a11y() { timeout 60 /usr/bin/python3 "$atspi" "$@"; }
+a11y() { timeout 60 /usr/bin/python3 "$ATSPI_CLIENT" "$@"; }
 
 # Starts an AT-SPI client that writes the events named to FILE, one a line, and waits until it
 # listens. Sets listener; stop_listening ends it. (Started as a shell function in the background,
@@ -57,7 +55,7 @@ start_listening() # file event...
 {
     local file=$1
     shift
-    timeout 60 /usr/bin/python3 "$atspi" listen 60 "$@" >"$file" 2>&1 &
+    timeout 60 /usr/bin/python3 "$ATSPI_CLIENT" listen 60 "$@" >"$file" 2>&1 &
     listener=$!
     wait_for_output "$file" '^listening' || { cat "$file"; fail "the event listener did not start"; }
 }
@@ -77,7 +75,7 @@ start_orca()
         echo "SKIP: Orca already runs for this user; this test needs one of its own"
         exit 77
     fi
-    /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/../tools/orca_speech.py" "$work/orca.log" \
+    /usr/bin/python3 "$ORCA_SPEECH" "$work/orca.log" \
         >"$work/orca.out" 2>&1 &
     orca_pid=$!
     trap 'kill "$orca_pid" 2>/dev/null || true; end_scratch_folder' EXIT
@@ -91,21 +89,22 @@ start_orca()
     fail "Orca did not start"
 }
 
-# What Orca has spoken since the last press, a line for each utterance.
+# What Orca has spoken since the last press_and_listen, a line for each utterance.
 spoken()
 {
     tail -n +$((heard_from + 1)) "$work/orca.log" 2>/dev/null |
         sed -n -e "s/.*SPEECH OUTPUT: '\(.*\)'{.*/\1/p" -e "s/.*SPEECH OUTPUT: '\(.*\)' *$/\1/p"
 }
 
-# Presses keys in the focused window, and listens from here on.
-press() # xdotool key names
+# Presses keys in the focused window, and listens from here on: spoken and hear take only what Orca
+# says after these keys.
+press_and_listen() # xdotool key names
 {
     heard_from=$(wc -l <"$work/orca.log")
     xdotool key "$@"
 }
 
-# Waits until Orca has said something matching the pattern since the last press.
+# Waits until Orca has said something matching the pattern since the last press_and_listen.
 hear() # extended regex [seconds]
 {
     for _ in $(seq $((${2:-20} * 10))); do
@@ -122,7 +121,7 @@ hear() # extended regex [seconds]
 tab_to() # extended regex
 {
     for _ in $(seq 10); do
-        press Tab
+        press_and_listen Tab
         for _ in $(seq 50); do
             [ -n "$(spoken)" ] && break
             sleep 0.1

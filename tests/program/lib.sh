@@ -1,9 +1,41 @@
 # Shared steps of the whole-program tests: start Velmora, find its window, click its controls.
-# Sourced by the test scripts; expects "velmora" to be set, and "work" (or a call of use_scratch_folder).
+# Sourced by the test scripts, which then name the tools they run (uses_tools) and set "work" (or
+# call use_scratch_folder).
 
 fail() { echo "FAIL: $*"; exit 1; }
 
 tests_folder=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
+# What the tests run, by name. The build writes where its program and tools are into
+# tests/program_tools.sh in its build folder, and ctest names that file in VELMORA_TEST_TOOLS (see
+# tests/CMakeLists.txt); to run a test by hand, set it likewise. The file names:
+#   VELMORA, VELMORA_EXECUTABLE   the program as a test starts it, and its executable itself
+#   EXAMPLES, PD_EXAMPLE_PATCH    the example data set, and the README's Pure Data patch
+#   VELMORA_REPLAY, VELMORA_RECORDING_CHECK, AUDIO_FILE_SAMPLES, VELMORA_OSC_FLOOD_SENDER,
+#   VELMORA_OSC_BURST, VELMORA_XDND_DROP, VELMORA_BUS_CLIENT, VELMORA_JACK_CLIENT
+#                                 the tests' own tools (tests/tools), each named after its target
+if [ -n "${VELMORA_TEST_TOOLS:-}" ]; then
+    [ -r "$VELMORA_TEST_TOOLS" ] || fail "VELMORA_TEST_TOOLS names $VELMORA_TEST_TOOLS, which cannot be read"
+    source "$VELMORA_TEST_TOOLS"
+fi
+# The tools that are scripts beside the tests, the same for every build.
+ATSPI_CLIENT=$tests_folder/tools/atspi_client.py
+ORCA_SPEECH=$tests_folder/tools/orca_speech.py
+SLOW_READER=$tests_folder/tools/slow_reader.py
+
+# Fails at once, saying why, unless each tool named is there: a build folder without the file, or
+# a build that did not make the tool (a sanitizer build makes only those its tests need), stops the
+# test before it starts anything.
+uses_tools() # NAME...
+{
+    [ -n "${VELMORA_TEST_TOOLS:-}" ] ||
+        fail "VELMORA_TEST_TOOLS is not set: run the test with ctest, or set it to tests/program_tools.sh in a build folder"
+    local name
+    for name in "$@"; do
+        [ -n "${!name:-}" ] || fail "$VELMORA_TEST_TOOLS names no $name"
+        [ -e "${!name}" ] || fail "$name is not there: ${!name} (build it: tools/build.sh, or its target alone)"
+    done
+}
 
 # The user's settings file as Velmora keeps it, holding these values only: each argument NAME=VALUE
 # (no quote, ampersand or angle bracket in them). Sets settings to its path.
@@ -66,7 +98,7 @@ locate_panel() # window id
 # $work/err.txt; sets pid, window (its id) and the panel's place on the screen.
 start_velmora() # [arguments]
 {
-    "$velmora" "$@" >"$work/out.txt" 2>"$work/err.txt" &
+    "$VELMORA" "$@" >"$work/out.txt" 2>"$work/err.txt" &
     pid=$!
     # The title may already say something after the name (a remembered device that is gone).
     window=$(wait_for_window '^Velmora( - .*)?$') || { cat "$work/err.txt"; fail "no Velmora window"; }
@@ -74,12 +106,23 @@ start_velmora() # [arguments]
 }
 
 # The panel's parts as CMBComponent::resized lays them out: x y width height, in panel coordinates.
+# Every click, crop and drop of the tests aims at a part of this table, by name; corner is the
+# panel's empty lower right corner, where only its background is drawn.
 declare -A PANEL_BOUNDS=(
     [load]="5 310 71 24" [play]="282 310 71 24" [stop]="362 310 71 24" [status]="85 310 187 24"
     [view]="10 10 500 200" [master]="536 40 47 168" [peak_width]="592 56 40 131" [band]="649 56 31 136"
-    [blend]="50 278 384 24" [file_number]="442 278 150 24")
+    [blend]="50 278 384 24" [file_number]="442 278 150 24" [corner]="660 300 40 40")
 
 bounds() { echo "${PANEL_BOUNDS[$1]}"; } # part -> x y width height
+
+# A point of a part on the screen: its centre, or the point given from its top left corner (an
+# empty x or y keeps the centre's).
+screen_point() # part [x y] -> x y
+{
+    local b=(${PANEL_BOUNDS[$1]})
+    [ ${#b[@]} -eq 4 ] || fail "the panel has no part named '$1'" >&2
+    echo $((PANEL_X + b[0] + ${2:-$((b[2] / 2))})) $((PANEL_Y + b[1] + ${3:-$((b[3] / 2))}))
+}
 
 # A part's rectangle on the screen, as ImageMagick's -crop takes it.
 screen_crop() # part
@@ -88,16 +131,34 @@ screen_crop() # part
     echo "${b[2]}x${b[3]}+$((PANEL_X + b[0]))+$((PANEL_Y + b[1]))"
 }
 
-click_panel() # x y, in panel coordinates
+# A fingerprint of what a part shows on the screen now: it changes when the part is drawn anew.
+part_look() # part
 {
-    xdotool mousemove $((PANEL_X + $1)) $((PANEL_Y + $2)) click 1
+    import -window root -crop "$(screen_crop "$1")" +repage -depth 8 rgb:- | md5sum
 }
 
 # Clicks a part at a point of its own (its centre without one).
 click_control() # part [x y, from its top left corner]
 {
-    local b=(${PANEL_BOUNDS[$1]})
-    click_panel $((b[0] + ${2:-$((b[2] / 2))})) $((b[1] + ${3:-$((b[3] / 2))}))
+    local point
+    point=$(screen_point "$@")
+    xdotool mousemove $point click 1
+}
+
+# Right-clicks a part at its centre, which opens its menu.
+right_click_control() # part
+{
+    local point
+    point=$(screen_point "$1")
+    xdotool mousemove $point click 3
+}
+
+# Rests the mouse on a part (its centre, or a point of its own), clicking nothing.
+point_at() # part [x y]
+{
+    local point
+    point=$(screen_point "$@")
+    xdotool mousemove $point
 }
 
 click_load() { click_control load; }
@@ -117,6 +178,37 @@ click_file_number_up() { click_control file_number 131; }
 
 # The blend slider beyond the right end of its track (x 58..426), which sets its maximum, 2.
 click_blend_past_its_end() { click_control blend 380; }
+
+# Drops a file, a folder or a whole text/uri-list on a part of the window ($window), as a file
+# manager does over XDND (VELMORA_XDND_DROP); a status other than 0 where the window did not take it.
+drop_on() # part, path or URI list
+{
+    local point
+    point=$(screen_point "$1")
+    timeout 20 "$VELMORA_XDND_DROP" "$window" $point "$2"
+}
+
+# Presses keys in the focused window one after another, 40 ms apart, as a hand does.
+press_keys() # xdotool key names
+{
+    xdotool key --delay 40 "$@"
+}
+
+# Presses keys with the keyboard focus in the window, which a click on Stop gives it (Stop changes
+# nothing where nothing plays).
+press_in_window() # xdotool key names
+{
+    click_stop
+    xdotool key "$@"
+}
+
+# Runs the program to its end, as a script would, without a window: sets CODE, and leaves its
+# standard output and error in $work/out.txt and $work/err.txt.
+run_velmora() # arguments
+{
+    CODE=0
+    "$VELMORA_EXECUTABLE" "$@" >"$work/out.txt" 2>"$work/err.txt" || CODE=$?
+}
 
 wait_for_output() # file pattern [tries]
 {
@@ -378,12 +470,12 @@ wait_for_sound_in() # name
 
 # Holds the recording device's capture against the states velmora_replay computed into
 # $work/expected (played-K.f32 for each K given, in order): every buffer is one of them, in that
-# order, each at least once. Prints how many buffers each state took. $check is velmora_recording_check.
+# order, each at least once. Prints how many buffers each state took.
 expect_recorded_states() # K...
 {
     local k played=()
     for k in "$@"; do played+=("$work/expected/played-$k.f32"); done
-    "$check" "$work/capture.raw" "${played[@]}" >"$work/states.txt" ||
+    "$VELMORA_RECORDING_CHECK" "$work/capture.raw" "${played[@]}" >"$work/states.txt" ||
         { cat "$work/states.txt"; fail "the recording is not the sound of the same moves computed headless"; }
     cat "$work/states.txt"
 }

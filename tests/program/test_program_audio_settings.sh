@@ -8,16 +8,15 @@
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/a11y_lib.sh"
+uses_tools VELMORA EXAMPLES
 use_private_session_bus "$@"
-velmora=$1
-examples=$2
 use_scratch_folder
 start_accessibility_bus
 start_recording_device
 
 add_recording_devices headphones hdmi_projector
 
-start_velmora "$examples"
+start_velmora "$EXAMPLES"
 wait_for_output "$work/out.txt" "^file 14 " || { cat "$work/out.txt" "$work/err.txt"; fail "no analysis lines"; }
 a11y wait-app
 
@@ -60,7 +59,7 @@ close_and_expect_clean_exit "$window"
 
 # The next start plays on the device chosen.
 rm -f "$work"/*.raw
-start_velmora "$examples"
+start_velmora "$EXAMPLES"
 wait_for_output "$work/out.txt" "^file 14 " || fail "no analysis lines the second time"
 click_play
 wait_for_sound_in headphones

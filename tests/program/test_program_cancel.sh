@@ -5,9 +5,8 @@
 # folder, so nothing it does may depend on where it was started. Last, a browser choice that
 # names neither browser is named once on standard error, and Load still opens one.
 set -euo pipefail
-velmora=$(realpath "$1")
-examples=$(realpath "$2")
 source "$(dirname "$0")/lib.sh"
+uses_tools VELMORA EXAMPLES
 use_scratch_folder
 export HOME=$work
 
@@ -63,7 +62,7 @@ echo "cancel: status line restored"
 
 # The same program now loads the example data, found by its absolute path alone.
 click_load
-choose_folder "$examples"
+choose_folder "$EXAMPLES"
 wait_for_output "$work/out.txt" "^file 14 " || { cat "$work/out.txt" "$work/err.txt"; fail "no analysis lines for the last file"; }
 grep -q "could not read" "$work/err.txt" && { cat "$work/err.txt"; fail "a file of the example set was not read"; }
 for _ in $(seq 50); do

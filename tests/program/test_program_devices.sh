@@ -9,17 +9,13 @@
 # (its server killed) stops the sound, says so in the title, and Play plays again once it is back.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
-velmora=$1
-examples=$2
+uses_tools VELMORA VELMORA_EXECUTABLE EXAMPLES
 use_scratch_folder
 start_recording_device
 
 add_recording_devices headphones hdmi_projector hdmi_monitor
 
-# Runs the program without a display; sets CODE, and leaves its output in out.txt and err.txt.
-run() { CODE=0; DISPLAY= "$velmora" "$@" >"$work/out.txt" 2>"$work/err.txt" || CODE=$?; }
-
-run --list-devices
+DISPLAY= run_velmora --list-devices
 [ "$CODE" -eq 0 ] && [ ! -s "$work/err.txt" ] || fail "--list-devices: $CODE, $(cat "$work/err.txt")"
 # ALSA's are this test's own; a desktop may have another sound system's beside them (OSS's /dev/dsp).
 diff <(printf 'ALSA: %s\n' default hdmi_monitor hdmi_projector headphones) <(grep '^ALSA: ' "$work/out.txt" | sort) ||
@@ -29,7 +25,7 @@ echo "--list-devices: $(paste -sd, "$work/out.txt")"
 
 # words|what standard error says
 while IFS='|' read -r words said; do
-    eval "run $words"
+    eval "DISPLAY= run_velmora $words"
     [ "$CODE" -eq 2 ] && [ ! -s "$work/out.txt" ] && [ "$(wc -l <"$work/err.txt")" -eq 1 ] &&
         grep -qF -- "$said" "$work/err.txt" || fail "$words: $CODE, $(cat "$work/out.txt" "$work/err.txt")"
     echo "$words: $(cat "$work/err.txt")"
@@ -46,7 +42,7 @@ CASES
 # choice|the file that gets the sound
 while IFS='|' read -r choice file; do
     rm -f "$work"/*.raw
-    if [ -z "$choice" ]; then start_velmora "$examples"; else start_velmora --device "$choice" "$examples"; fi
+    if [ -z "$choice" ]; then start_velmora "$EXAMPLES"; else start_velmora --device "$choice" "$EXAMPLES"; fi
     wait_for_output "$work/out.txt" "^file 14 " || { cat "$work/out.txt" "$work/err.txt"; fail "no analysis lines"; }
     click_play
     wait_for_sound_in "$file"
@@ -71,7 +67,7 @@ CASES
 echo "-- a remembered device that is gone, then back"
 write_settings "outputDevice=ALSA: usb_interface"
 rm -f "$work"/*.raw
-start_velmora "$examples"
+start_velmora "$EXAMPLES"
 notice='the sound device "ALSA: usb_interface" is not there; the default device plays'
 wait_for_window "^Velmora - $notice\$" >/dev/null || fail "the title did not say that the remembered device is gone"
 grep -qxF "Velmora: $notice" "$work/err.txt" || fail "standard error did not say so: $(cat "$work/err.txt")"
@@ -92,7 +88,7 @@ echo "gone: the default played, the title said so; back: played there, the title
 
 echo "-- the device goes away while it plays, and comes back"
 rm -f "$work"/*.raw "$settings"
-start_velmora "$examples"
+start_velmora "$EXAMPLES"
 wait_for_output "$work/out.txt" "^file 14 " || fail "no analysis lines"
 click_play
 wait_for_sound_in capture

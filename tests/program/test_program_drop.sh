@@ -4,26 +4,23 @@
 # of that folder, and the folder is remembered for the browser as a chosen one is: Load and Return
 # (Open in the folder the browser opens in) load it a third time.
 set -euo pipefail
-velmora=$1
-replay=$2
-drop=$3
-examples=$(cd "$4" && pwd)
 source "$(dirname "$0")/lib.sh"
+uses_tools VELMORA EXAMPLES VELMORA_REPLAY VELMORA_XDND_DROP
 use_scratch_folder
 start_recording_device # a sound device, so that standard error has nothing to say; HOME is $work/home
 # A path that must be escaped in a URI.
 data="$work/data set #1 – ü"
-cp -r "$examples" "$data"
+cp -r "$EXAMPLES" "$data"
 
 mkdir "$work/expected"
-"$replay" "$data" "$work/expected" load load load >"$work/expected/analysis.txt" || fail "velmora_replay failed"
+"$VELMORA_REPLAY" "$data" "$work/expected" load load load >"$work/expected/analysis.txt" || fail "velmora_replay failed"
 
 start_velmora
 
 # Onto the middle of the view, and onto the panel's empty corner.
-timeout 20 "$drop" "$window" $((PANEL_X + 260)) $((PANEL_Y + 110)) "$data/conf3_med.dat" || fail "the file drop was not taken"
+drop_on view "$data/conf3_med.dat" || fail "the file drop was not taken"
 wait_for_output "$work/out.txt" "^file 14 " || { cat "$work/err.txt"; fail "dropping a file loaded nothing"; }
-timeout 20 "$drop" "$window" $((PANEL_X + 680)) $((PANEL_Y + 320)) "$data" || fail "the folder drop was not taken"
+drop_on corner "$data" || fail "the folder drop was not taken"
 for _ in $(seq 100); do
     [ "$(grep -c '^file 14 peak number 0 ' "$work/out.txt")" -eq 2 ] && break
     sleep 0.1

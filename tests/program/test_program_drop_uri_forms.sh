@@ -6,14 +6,12 @@
 # error. Each drop that must load nothing is followed by one that loads, so that the program has
 # surely handled it when the loads are counted.
 set -euo pipefail
-velmora=$1
-drop=$2
-examples=$3
 source "$(dirname "$0")/lib.sh"
+uses_tools VELMORA EXAMPLES VELMORA_XDND_DROP
 use_scratch_folder
 start_recording_device
 data="$work/data"
-cp -r "$examples" "$data"
+cp -r "$EXAMPLES" "$data"
 cp "$data/conf1_min.dat" "$work/conf1_min.dat" # the folder above the data holds data too
 
 loads() { grep -c '^file 14 peak number 0 ' "$work/out.txt" || true; }
@@ -22,7 +20,7 @@ start_velmora
 
 drop_list() # uri list
 {
-    timeout 20 "$drop" "$window" $((PANEL_X + 260)) $((PANEL_Y + 110)) "$1" || fail "the drop of '$1' was not taken"
+    drop_on view "$1" || fail "the drop of '$1' was not taken"
 }
 
 expect_loads() # count what

@@ -6,18 +6,15 @@
 # the recorded sound sample for sample, standard output line for line, the view's highest point,
 # and a clean exit with nothing unexpected on standard error.
 set -euo pipefail
-velmora=$1
-replay=$2
-check=$3
-data=$4
 source "$(dirname "$0")/lib.sh"
+uses_tools VELMORA EXAMPLES VELMORA_REPLAY VELMORA_RECORDING_CHECK
 use_scratch_folder
 
 # Every move of the session, as the slider receives it (omegaVac 4.7 arrives truncated to 4).
 # Move 0 is the load, move 1 the master; Play comes between moves 1 and 2.
 moves=(load master 0.7 blend 1.5 file 2 file 4 blend 2 blend 0.25)
 mkdir "$work/expected"
-"$replay" "$data" "$work/expected" "${moves[@]}" >"$work/expected/analysis.txt" || fail "velmora_replay failed"
+"$VELMORA_REPLAY" "$EXAMPLES" "$work/expected" "${moves[@]}" >"$work/expected/analysis.txt" || fail "velmora_replay failed"
 
 start_recording_device
 
@@ -28,7 +25,7 @@ awk -v a="$(expected_column 5)" -v b="$(expected_column 6)" 'BEGIN { exit ! (a -
     fail "moves 5 and 6 put the view's highest point at the same place; the session tests too little"
 
 click_load
-choose_folder "$(cd "$data" && pwd)"
+choose_folder "$(cd "$EXAMPLES" && pwd)"
 wait_for_output "$work/out.txt" "^file 14 " || { cat "$work/out.txt" "$work/err.txt"; fail "no analysis lines"; }
 expect_view_of_move 0
 

@@ -4,22 +4,20 @@
 # folder, with nothing remembered; and a folder whose name is not UTF-8 (Latin-1 here), which
 # `velmora render` reads, is read by the window too when named on its command line.
 set -euo pipefail
-velmora=$1
-drop=$2
-examples=$3
 source "$(dirname "$0")/lib.sh"
+uses_tools VELMORA EXAMPLES VELMORA_XDND_DROP
 use_scratch_folder
 start_recording_device # HOME is $work/home
 data="$work/data"
-cp -r "$examples" "$data"
+cp -r "$EXAMPLES" "$data"
 
 expect_load_of_drop() # what
 {
-    "$velmora" >"$work/out.txt" 2>"$work/err.txt" &
+    "$VELMORA" >"$work/out.txt" 2>"$work/err.txt" &
     pid=$!
     window=$(wait_for_window '^Velmora$') || fail "$1: no Velmora window"
     locate_panel "$window"
-    timeout 20 "$drop" "$window" $((PANEL_X + 260)) $((PANEL_Y + 110)) "$data" || fail "$1: the drop was not taken"
+    drop_on view "$data" || fail "$1: the drop was not taken"
     wait_for_output "$work/out.txt" "^file 14 " || { cat "$work/err.txt"; fail "$1: the drop loaded nothing"; }
     close_and_expect_clean_exit "$window"
 }
@@ -44,11 +42,11 @@ rm -rf "$HOME/.config"
 echo "-- a folder named in Latin-1 on the command line"
 latin1="$work/caf"$'\xe9'
 mv "$data" "$latin1"
-"$velmora" "$latin1" >"$work/out.txt" 2>"$work/err.txt" &
+"$VELMORA" "$latin1" >"$work/out.txt" 2>"$work/err.txt" &
 pid=$!
 window=$(wait_for_window '^Velmora$') || fail "no Velmora window"
 wait_for_output "$work/out.txt" "^file 14 " || { cat "$work/err.txt"; fail "the window did not load the Latin-1 folder"; }
 close_and_expect_clean_exit "$window"
 [ -s "$work/err.txt" ] && { cat "$work/err.txt"; fail "standard error has something to say about the Latin-1 folder"; }
-"$velmora" render "$latin1" -o "$work/render.wav" --quiet || fail "velmora render refused the Latin-1 folder"
+"$VELMORA" render "$latin1" -o "$work/render.wav" --quiet || fail "velmora render refused the Latin-1 folder"
 echo "PASS"

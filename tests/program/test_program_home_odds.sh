@@ -6,28 +6,13 @@
 # ~/.config a file, standard error holds only Velmora's own lines (PulseAudio's client printed
 # "Failed to load cookie file" for every connection).
 set -euo pipefail
-velmora=$1
-examples=$2
 source "$(dirname "$0")/lib.sh"
+uses_tools VELMORA EXAMPLES
 use_scratch_folder
 start_recording_device # HOME is $work/home
 data="$work/data"
-cp -r "$examples" "$data"
+cp -r "$EXAMPLES" "$data"
 home=$HOME
-
-start_program() # [arguments...] -> sets window
-{
-    "$velmora" "$@" >"$work/out.txt" 2>"$work/err.txt" &
-    pid=$!
-    window=$(wait_for_window '^Velmora') || fail "no Velmora window"
-    locate_panel "$window"
-}
-
-with_keyboard() # key: pressed with the window's keyboard focus (Stop: clicking it changes nothing)
-{
-    click_stop
-    xdotool key "$1"
-}
 
 load_through_browser()
 {
@@ -38,17 +23,17 @@ load_through_browser()
 
 record_and_stop()
 {
-    with_keyboard ctrl+r
+    press_in_window ctrl+r
     wait_for_window '^Velmora - recording to velmora-[0-9-]*\.wav$' >/dev/null ||
         { cat "$work/err.txt"; fail "Ctrl+R did not start a recording"; }
-    with_keyboard ctrl+r
+    press_in_window ctrl+r
     wait_for_output "$work/err.txt" "^Velmora: recording saved as $HOME/Music/Velmora/" ||
         { cat "$work/err.txt"; fail "the recording was not saved in ~/Music/Velmora"; }
 }
 
 open_and_cancel_export()
 {
-    with_keyboard ctrl+e
+    press_in_window ctrl+e
     question=$(wait_for_window '^Export the playing loop$') || fail "Ctrl+E asked nothing"
     timeout 10 xdotool windowfocus --sync "$question" || true
     xdotool key Return
@@ -70,12 +55,12 @@ for entry in "${fifo_cases[@]}"; do
     rm -rf "$HOME/.config" "$HOME/Music"
     mkdir -p "$HOME/.config"
     mkfifo "$HOME/.config/user-dirs.dirs"
-    start_program
+    start_velmora
     "$action"
     # The window still answers: a drop would not, were it stuck in a read.
-    with_keyboard ctrl+r
+    press_in_window ctrl+r
     wait_for_window '^Velmora - recording to' >/dev/null || fail "$name: the window stopped answering"
-    with_keyboard ctrl+r
+    press_in_window ctrl+r
     close_and_expect_clean_exit "$window"
     [ -p "$HOME/.config/user-dirs.dirs" ] || fail "$name: the FIFO was replaced"
 done
@@ -83,9 +68,9 @@ rm -rf "$HOME/.config" "$HOME/Music"
 
 echo "-- HOME empty"
 made_before=$(ls -d /.config /Music 2>/dev/null || true)
-HOME='' start_program "$data"
+HOME='' start_velmora "$data"
 wait_for_output "$work/out.txt" "^file 14 " || { cat "$work/err.txt"; fail "HOME empty: the folder was not loaded"; }
-with_keyboard ctrl+r
+press_in_window ctrl+r
 wait_for_window '^Velmora - cannot record: there is no home folder to keep it in \(HOME is empty\)$' >/dev/null ||
     { cat "$work/err.txt"; fail "HOME empty: the title does not say why nothing records"; }
 wait_for_output "$work/err.txt" '^Velmora: cannot record: there is no home folder to keep it in (HOME is empty)$' ||
@@ -103,7 +88,7 @@ fi
 
 echo "-- ~/.config a file"
 touch "$HOME/.config"
-start_program
+start_velmora
 click_play
 let_play
 click_stop

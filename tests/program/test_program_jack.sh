@@ -8,15 +8,13 @@
 # again. With the connection turned off in the settings, the ports are made unconnected.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
-velmora=$1
-jack_client=$2
-examples=$3
+uses_tools VELMORA EXAMPLES VELMORA_JACK_CLIENT
 use_scratch_folder
 start_recording_device
 start_jack_server 48000
 line="JACK: $JACK_DEFAULT_SERVER server"
 
-DISPLAY= "$velmora" --list-devices >"$work/devices.txt" 2>"$work/err.txt" || fail "--list-devices failed"
+DISPLAY= "$VELMORA" --list-devices >"$work/devices.txt" 2>"$work/err.txt" || fail "--list-devices failed"
 grep -qxF "$line" "$work/devices.txt" || fail "--list-devices does not list the server: $(cat "$work/devices.txt")"
 
 # Velmora's ports and what each is connected to, one "port -> connection" a line.
@@ -39,7 +37,7 @@ expect_sound_on() # port...
 {
     local port peak
     for port in "$@"; do
-        peak=$("$jack_client" peak "$port" 0.5) || fail "could not listen to $port"
+        peak=$("$VELMORA_JACK_CLIENT" peak "$port" 0.5) || fail "could not listen to $port"
         awk -v p="$peak" 'BEGIN { exit !(p > 0.01) }' || fail "$port is silent (peak $peak)"
     done
 }
@@ -54,7 +52,7 @@ wait_for_title() # regex
     fail "the title is '$(xdotool getwindowname "$window")', not /$1/"
 }
 
-start_velmora --device "$line" "$examples"
+start_velmora --device "$line" "$EXAMPLES"
 wait_for_output "$work/out.txt" "^file 14 " || { cat "$work/out.txt" "$work/err.txt"; fail "no analysis lines"; }
 click_play
 wait_for_ports
@@ -70,7 +68,7 @@ expect_sound_on Velmora:out_1
 [ "$(connections)" = 'Velmora:out_1 -> system:playback_1' ] || fail "Play connected again: $(connections | paste -sd,)"
 echo "a connection taken away stays away"
 
-"$jack_client" late 1 || fail "the late client did not run"
+"$VELMORA_JACK_CLIENT" late 1 || fail "the late client did not run"
 wait_for_title '^Velmora - [0-9]+ underruns?$'
 echo "late cycles: $(xdotool getwindowname "$window")"
 # What every other test waits for holds with the count there too.
@@ -108,7 +106,7 @@ close_and_expect_clean_exit "$window"
 
 echo "-- the connection turned off"
 write_settings "outputDevice=$line" connectJackPorts=0
-start_velmora "$examples"
+start_velmora "$EXAMPLES"
 wait_for_output "$work/out.txt" "^file 14 " || fail "no analysis lines"
 click_play
 wait_for_ports

@@ -5,11 +5,8 @@
 # also while a number is being typed into the file-number box, and Ctrl+Q quits. The recorded
 # sound is held, buffer by buffer, against what the engine computes headless for the same moves.
 set -euo pipefail
-velmora=$1
-replay=$2
-check=$3
-data=$(cd "$4" && pwd)
 source "$(dirname "$0")/lib.sh"
+uses_tools VELMORA EXAMPLES VELMORA_REPLAY VELMORA_RECORDING_CHECK
 use_scratch_folder
 
 # What each key leaves the slider set to (before it snaps and clamps the value), in order. Move 0
@@ -26,90 +23,92 @@ moves=(load
     blend 0.2              # Left, after Shift+Tab back
     blend 0.199)           # Left after Stop: never heard
 mkdir "$work/expected"
-"$replay" "$data" "$work/expected" "${moves[@]}" >"$work/expected/analysis.txt" || fail "velmora_replay failed"
+"$VELMORA_REPLAY" "$EXAMPLES" "$work/expected" "${moves[@]}" >"$work/expected/analysis.txt" || fail "velmora_replay failed"
 
 start_recording_device
 
 # Without a remembered folder the browser opens in the working folder: start in the data's.
-cd "$data"
+cd "$EXAMPLES"
 start_velmora
 xdotool mousemove 0 0 # nowhere near a control, so that no tooltip comes up
 
-press() { xdotool key --delay 40 "$@"; }
-
-# The pixels of the one-pixel frame two pixels outside a control, and how many of them are azure.
-frame_pixels() { echo $((2 * ($3 + 4) + 2 * ($4 + 2))); }
-azure_frame_pixels() # x y w h, the control's bounds in panel coordinates
+# The pixels of the one-pixel frame two pixels outside a part of the panel, and how many of them
+# are azure.
+frame_pixels() # part
 {
-    import -window root -crop $(($3 + 4))x$(($4 + 4))+$((PANEL_X + $1 - 2))+$((PANEL_Y + $2 - 2)) +repage \
-        -depth 8 txt:- |
-        awk -F'[,: ]+' -v w=$(($3 + 4)) -v h=$(($4 + 4)) 'NR > 1 && ($1 == 0 || $2 == 0 || $1 == w - 1 || $2 == h - 1) &&
-                                                          /#F0FFFF/ { n++ } END { print n + 0 }'
+    local b=($(bounds "$1"))
+    echo $((2 * (b[2] + 4) + 2 * (b[3] + 2)))
 }
-expect_mark() # yes|no, then the control's bounds
+azure_frame_pixels() # part
+{
+    local b=($(bounds "$1")) corner
+    corner=($(screen_point "$1" -2 -2))
+    import -window root -crop $((b[2] + 4))x$((b[3] + 4))+${corner[0]}+${corner[1]} +repage -depth 8 txt:- |
+        awk -F'[,: ]+' -v w=$((b[2] + 4)) -v h=$((b[3] + 4)) 'NR > 1 && ($1 == 0 || $2 == 0 || $1 == w - 1 || $2 == h - 1) &&
+                                                            /#F0FFFF/ { n++ } END { print n + 0 }'
+}
+expect_mark() # yes|no, part
 {
     local want=$1 all n
-    shift
-    all=$(frame_pixels "$@")
+    all=$(frame_pixels "$2")
     for _ in $(seq 50); do
-        n=$(azure_frame_pixels "$@")
+        n=$(azure_frame_pixels "$2")
         [ "$want" = yes ] && [ "$n" -eq "$all" ] && return 0
         [ "$want" = no ] && [ "$n" -lt $((all / 2)) ] && return 0
         sleep 0.1
     done
-    fail "focus mark around the control at $1,$2 expected: $want; $n of its $all frame pixels are azure"
+    fail "focus mark around $2 expected: $want; $n of its $all frame pixels are azure"
 }
-master_bounds=($(bounds master))
 
-press ctrl+o
+press_keys ctrl+o
 take_folder_as_opened "the folder browser that Ctrl+O opens"
 wait_for_output "$work/out.txt" "^file 14 " || { cat "$work/out.txt" "$work/err.txt"; fail "no analysis lines"; }
 # The load's slider resets arrive through the message loop, and must come before the keys below.
 expect_view_of_move 0
-expect_mark no "${master_bounds[@]}"
+expect_mark no master
 
 # The focus is back on Load, where the window started; Shift+Tab goes back over the view to the
 # file number. A digit opens its box; Space plays while the box is open and types nothing there.
-press shift+Tab shift+Tab 2 space
+press_keys shift+Tab shift+Tab 2 space
 let_play
-press Return # the box takes the 2
+press_keys Return # the box takes the 2
 let_play
 
 # On from the file number over the view, Load, Play and Stop, round the end to the master.
-press Tab Tab Tab Tab Tab
-expect_mark yes "${master_bounds[@]}"
-press Prior
+press_keys Tab Tab Tab Tab Tab
+expect_mark yes master
+press_keys Prior
 let_play
-press Up
+press_keys Up
 let_play
-press Tab
-expect_mark no "${master_bounds[@]}"
+press_keys Tab
+expect_mark no master
 echo "focus mark: around the master while it has the focus, and only then"
-press Next # peak bw
+press_keys Next # peak bw
 let_play
-press Tab Next # bpf: the upper thumb
+press_keys Tab Next # bpf: the upper thumb
 let_play
-press shift+Up # the lower thumb
+press_keys shift+Up # the lower thumb
 let_play
-press shift+Prior
+press_keys shift+Prior
 let_play
-press Tab Prior # blend
+press_keys Tab Prior # blend
 let_play
-press Right
+press_keys Right
 let_play
-press Tab Up # file number
+press_keys Tab Up # file number
 let_play
-press Prior
+press_keys Prior
 let_play
-press shift+Tab Left # back to the blend
+press_keys shift+Tab Left # back to the blend
 let_play
 
 # Space stops with a slider focused: what the next key moves is never heard.
-press space
+press_keys space
 wait_until_device_idle
-press Left
+press_keys Left
 
-press ctrl+q
+press_keys ctrl+q
 wait_for_exit "$pid" 60
 pid=""
 [ "$EXIT_CODE" -eq 0 ] || { cat "$work/err.txt"; fail "Ctrl+Q: exit code $EXIT_CODE"; }

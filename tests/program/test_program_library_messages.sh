@@ -4,8 +4,8 @@
 # without any device, unless VELMORA_AUDIO_DEBUG=1 asks for the libraries' lines. Standard output
 # is the same either way.
 set -euo pipefail
-velmora=$1
 source "$(dirname "$0")/lib.sh"
+uses_tools VELMORA
 use_scratch_folder
 
 start_recording_device

@@ -2,9 +2,8 @@
 # A new user's first load: start Velmora, press Load, pick the example data in the folder
 # browser, and see the analysis on standard output and the spectrum in the view.
 set -euo pipefail
-velmora=$1
-examples=$2
 source "$(dirname "$0")/lib.sh"
+uses_tools VELMORA EXAMPLES
 use_scratch_folder
 export HOME=$work
 
@@ -17,7 +16,7 @@ view_white_pixels()
 }
 
 click_load
-choose_folder "$examples"
+choose_folder "$EXAMPLES"
 
 wait_for_output "$work/out.txt" "^file 14 " || { cat "$work/out.txt" "$work/err.txt"; fail "no analysis lines for the last file"; }
 # The slider resets' blends, then their frames, come after the analysis.

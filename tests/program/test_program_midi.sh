@@ -15,21 +15,17 @@
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/a11y_lib.sh"
+uses_tools VELMORA EXAMPLES VELMORA_REPLAY VELMORA_RECORDING_CHECK VELMORA_JACK_CLIENT
 use_private_session_bus "$@"
-velmora=$1
-jack_client=$2
-replay=$3
-check=$4
-data=$5
 use_scratch_folder
 start_accessibility_bus
 moves=(load master 0.7 blend 1.008 file 4 band-low 273)
 mkdir "$work/expected"
-"$replay" "$data" "$work/expected" "${moves[@]}" >"$work/expected/analysis.txt" || fail "velmora_replay failed"
+"$VELMORA_REPLAY" "$EXAMPLES" "$work/expected" "${moves[@]}" >"$work/expected/analysis.txt" || fail "velmora_replay failed"
 start_recording_device
 start_jack_server 48000 # after the recording device, which sets JACK's server name for its own ends
 
-send() { "$jack_client" send Velmora:midi_in "$@" || fail "could not send MIDI ($*)"; }
+send() { "$VELMORA_JACK_CLIENT" send Velmora:midi_in "$@" || fail "could not send MIDI ($*)"; }
 value_of() { a11y tree | awk -F'|' -v name="$1" '$3 == name { split($4, v, " "); print v[1]; exit }'; }
 expect_value() # control value
 {
@@ -51,13 +47,12 @@ waiting_for() # control
 settled() { wait_for_window '^Velmora$' >/dev/null || fail "the title still says: $(xdotool getwindowname "$window")"; }
 menu_item() # part item-number: the right-click menu's item, chosen by keys
 {
-    local b=($(bounds "$1"))
-    xdotool mousemove $((PANEL_X + b[0] + b[2] / 2)) $((PANEL_Y + b[1] + b[3] / 2)) click 3
+    right_click_control "$1"
     sleep 0.3
     xdotool key --delay 80 $(printf 'Down %.0s' $(seq "$2")) Return
 }
 
-start_velmora "$data"
+start_velmora "$EXAMPLES"
 wait_for_output "$work/out.txt" "^file 14 " || { cat "$work/out.txt" "$work/err.txt"; fail "no analysis lines"; }
 a11y wait-app
 for _ in $(seq 100); do grep -qx 'Velmora:midi_in' <<<"$(jack_lsp 2>/dev/null)" && break; sleep 0.1; done
@@ -131,7 +126,7 @@ send 903e64 # Stop
 for _ in $(seq 100); do [ "$(a11y text 'ready, push play ->' 2>/dev/null)" ] && break; sleep 0.05; done
 
 echo "-- a flood, then malformed streams"
-"$jack_client" sweep Velmora:midi_in 2 1000 b0 7 || fail "the flood was not sent"
+"$VELMORA_JACK_CLIENT" sweep Velmora:midi_in 2 1000 b0 7 || fail "the flood was not sent"
 expect_value master 1
 # name|events|master's value after them
 while IFS='|' read -r name events value; do
@@ -150,7 +145,7 @@ pitch bend and program change|e00070 c005|0.76
 CASES
 
 echo "-- a source chosen in the audio settings"
-"$jack_client" offer 30 b0074c >"$work/offer.txt" 2>&1 &
+"$VELMORA_JACK_CLIENT" offer 30 b0074c >"$work/offer.txt" 2>&1 &
 offer_pid=$!
 source_box="Take MIDI from JACK: velmora-test-client:midi_out"
 for _ in $(seq 100); do grep -qx 'velmora-test-client:midi_out' <<<"$(jack_lsp 2>/dev/null)" && break; sleep 0.1; done
@@ -181,7 +176,7 @@ expect_recorded_states 0 1 2 3 4
 [ ! -s "$work/err.txt" ] || fail "the program said: $(cat "$work/err.txt")"
 
 echo "-- the next start"
-start_velmora "$data"
+start_velmora "$EXAMPLES"
 wait_for_output "$work/out.txt" "^file 14 " || fail "no analysis lines"
 a11y wait-app
 expect_binding 'omega baryon config' "controller 16, channel 2"

@@ -4,9 +4,8 @@
 # says why it does nothing, on standard error and in the title), and quits cleanly, with nothing
 # but its own lines on standard error.
 set -euo pipefail
-velmora=$1
-examples=$2
 source "$(dirname "$0")/lib.sh"
+uses_tools VELMORA EXAMPLES
 use_scratch_folder
 export HOME=$work
 
@@ -34,7 +33,7 @@ for entry in "${cases[@]}"; do
     click_play # before any load
     click_stop
     click_load
-    choose_folder "$examples"
+    choose_folder "$EXAMPLES"
     wait_for_output "$work/out.txt" "^file 14 " || fail "$name: the example data did not load"
     for _ in 1 2; do
         click_play

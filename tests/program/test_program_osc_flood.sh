@@ -4,21 +4,16 @@
 # cleanly when its window is closed. Prints the flood's figures: rate, echoes, CPU time and the
 # peak resident memory during the flood.
 #
-#   test_program_osc_flood.sh VELMORA SENDER [VALID_MESSAGES]
+#   test_program_osc_flood.sh [VALID_MESSAGES]
 set -euo pipefail
-velmora=$1
-sender=$2
-count=${3:-100000}
+count=${1:-100000}
 source "$(dirname "$0")/lib.sh"
+uses_tools VELMORA VELMORA_OSC_FLOOD_SENDER
 use_scratch_folder
 export HOME=$work
 
 status_kb() { awk -v key="$1:" '$1 == key { print $2 }' "/proc/$pid/status"; }
 cpu_ms() { awk -v hz="$(getconf CLK_TCK)" '{ print int(($14 + $15) * 1000 / hz) }' "/proc/$pid/stat"; }
-blend_slider_pixels()
-{
-    import -window root -crop "$(screen_crop blend)" -depth 8 rgb:- | md5sum
-}
 echo_count() { grep -c ' <- f:' "$work/out.txt" || true; }
 
 start_velmora
@@ -29,7 +24,7 @@ hwm_before=$(status_kb VmHWM)
 echo 5 >"/proc/$pid/clear_refs" 2>/dev/null || true
 cpu_before=$(cpu_ms)
 
-if ! "$sender" "$work/out.txt" "$count" >"$work/flood.txt" 2>&1; then
+if ! "$VELMORA_OSC_FLOOD_SENDER" "$work/out.txt" "$count" >"$work/flood.txt" 2>&1; then
     cat "$work/flood.txt"
     tail -5 "$work/out.txt"
     fail "the flood stalled"
@@ -53,21 +48,21 @@ wait_for_output "$work/out.txt" '^omegaB_DM <- f:0.000000 $' || fail "a message 
 # The message thread repaints the slider: once it has, two looks in a row agree.
 at_start=""
 for _ in $(seq 50); do
-    look=$(blend_slider_pixels)
+    look=$(part_look blend)
     [ "$look" = "$at_start" ] && break
     at_start=$look
 done
 oscsend localhost 7770 omegaB_DM fsf 2.0 x 1.0
 moved=""
 for _ in $(seq 100); do
-    [ "$(blend_slider_pixels)" != "$at_start" ] && { moved=yes; break; }
+    [ "$(part_look blend)" != "$at_start" ] && { moved=yes; break; }
     sleep 0.1
 done
 [ -n "$moved" ] || fail "the blend slider did not move after the flood"
 # And back: the picture taken at 0 was the slider at 0, not one drawn before the message.
 oscsend localhost 7770 omegaB_DM fsf 0.0 x 1.0
 for _ in $(seq 100); do
-    [ "$(blend_slider_pixels)" = "$at_start" ] && { moved=back; break; }
+    [ "$(part_look blend)" = "$at_start" ] && { moved=back; break; }
     sleep 0.1
 done
 [ "$moved" = back ] || fail "the blend slider did not come back to 0 after the flood"

@@ -5,18 +5,15 @@
 # play exactly what the engine computes for that folder, every undamaged file as it would sound
 # without the damage.
 set -euo pipefail
-velmora=$1
-replay=$2
-check=$3
-data=$4
 source "$(dirname "$0")/lib.sh"
+uses_tools VELMORA EXAMPLES VELMORA_REPLAY VELMORA_RECORDING_CHECK
 use_scratch_folder
 
 # The reference: the example folder without conf3_min, conf4_min and conf5_max. A file that
 # gives no bin a value is read like a missing one, so the damaged folder below must sound like
 # this one but for conf2_med.
 reference=$work/reference
-cp -r "$(cd "$data" && pwd)" "$reference"
+cp -r "$(cd "$EXAMPLES" && pwd)" "$reference"
 rm "$reference/conf3_min.dat" "$reference/conf4_min.dat" "$reference/conf5_max.dat"
 
 # conf2_med: bins 220, 300 and 1000 (lines 221, 301 and 1001) get values no double holds.
@@ -30,9 +27,9 @@ truncate -s 2G "$bad/conf3_min.dat"
 # silence), half of conf3_med, half of conf4_med (conf4_min is missing: silence).
 moves=(load master 0.7 blend 1 file 2 blend 2 file 3 blend 0 blend 0.5 file 4)
 mkdir "$work/expected" "$work/reference-states"
-"$replay" "$bad" "$work/expected" "${moves[@]}" >"$work/expected/analysis.txt" 2>/dev/null ||
+"$VELMORA_REPLAY" "$bad" "$work/expected" "${moves[@]}" >"$work/expected/analysis.txt" 2>/dev/null ||
     fail "velmora_replay failed on the damaged folder"
-"$replay" "$reference" "$work/reference-states" "${moves[@]}" >/dev/null 2>&1 ||
+"$VELMORA_REPLAY" "$reference" "$work/reference-states" "${moves[@]}" >/dev/null 2>&1 ||
     fail "velmora_replay failed on the reference folder"
 
 # The NaN and infinite values change only their own file's loop: every state that plays another
@@ -79,14 +76,14 @@ stop_recording_device
 expect_recorded_states 1 2 3 4 5 6 7 8
 
 # Each damaged file is named once, with what was wrong with it.
-expect_error_line() # text
+expect_once_on_standard_error() # text
 {
     [ "$(grep -c -F -- "$1" "$work/err.txt")" -eq 1 ] || { cat "$work/err.txt"; fail "standard error lacks, once: $1"; }
 }
-expect_error_line "Velmora: $bad/conf2_med.dat: 3 lines with a value that is not a finite number stored nothing, the first at line 221."
-expect_error_line "Velmora: $bad/conf3_min.dat gave no bin a value; its spectrum is unchanged."
+expect_once_on_standard_error "Velmora: $bad/conf2_med.dat: 3 lines with a value that is not a finite number stored nothing, the first at line 221."
+expect_once_on_standard_error "Velmora: $bad/conf3_min.dat gave no bin a value; its spectrum is unchanged."
 for missing in conf4_min conf5_max; do
-    expect_error_line "Velmora: could not read $bad/$missing.dat (missing); its spectrum is unchanged."
+    expect_once_on_standard_error "Velmora: could not read $bad/$missing.dat (missing); its spectrum is unchanged."
 done
 [ "$(grep -c -F "$bad/" "$work/err.txt")" -eq 4 ] || { cat "$work/err.txt"; fail "a clean file was reported"; }
 echo "PASS"

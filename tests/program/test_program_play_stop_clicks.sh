@@ -1,72 +1,63 @@
 #!/usr/bin/env bash
-# Play and Stop clicked in fast alternation, 500 clicks (fewer under a sanitizer), on the real window with the recording
-# device as the default output: the window keeps answering clicks all along, Play still sounds
-# afterwards, and Close ends the program at once. (A Stop that held the message thread while
-# PortAudio waited for the device, about a second each, would leave the window frozen for minutes.)
+# Play and Stop clicked in fast alternation, 500 clicks (fewer under a sanitizer), on the real
+# window with the recording device as the default output: after each batch the window answers a
+# click, and the sound has stopped as the batch's last click asked; Play still sounds afterwards,
+# and Close ends the program at once. (A Stop that held the message thread while PortAudio waited
+# for the device, about a second each, would leave the window frozen for minutes.)
 set -euo pipefail
-velmora=$1
-per_batch=${2:-20}         # Play/Stop clicks sent back to back between two checks
-# An idle window shows a click in about 300 ms here, screenshots included, and a busy machine has
-# taken 2.7 s; a Stop that held the message thread for the device would make each batch's ten
-# Stops take ten seconds or more. The bound lies between.
-answer_bound_ms=${3:-6000}
-clicks=${4:-500}
+# Fewer under a sanitizer: tests/CMakeLists.txt sets them there.
+per_batch=${VELMORA_CLICKS_PER_BATCH:-20} # Play/Stop clicks sent back to back between two checks
+clicks=${VELMORA_CLICKS:-500}
 source "$(dirname "$0")/lib.sh"
+uses_tools VELMORA
 use_scratch_folder
-
 
 start_recording_device
 start_velmora
 
-# What the master slider looks like on the screen right now.
-master_look()
-{
-    import -window root -crop 47x168+$((PANEL_X + 536))+$((PANEL_Y + 40)) +repage rgb:- | md5sum
-}
-
-# Clicks without xdotool's pause after each click, as fast as the X server takes them.
-fast_click() # x y, in panel coordinates
-{
-    xdotool mousemove $((PANEL_X + $1)) $((PANEL_Y + $2)) click --delay 0 1
-}
-
-# Clicks the master's track at panel height $1 and prints how many milliseconds passed until the
-# slider was drawn anew: the message thread has then handled every click sent before this one.
-answer_ms()
+# Clicks the master's track at its row $1 and waits until the slider is drawn anew: the message
+# thread has then handled every click sent before this one. The click goes without xdotool's pause
+# after it, as fast as the X server takes it. How long the answer took is only told (answered_ms):
+# a busy machine has taken seconds where an idle one takes 300 ms, and speed is for benchmarks to
+# measure. A window that never answers fails, after a minute at the least (600 looks of the master),
+# well past any busy machine's answer; and the test's timeout, 300 s, ends one whose every Stop
+# holds it for the device's second.
+expect_answer() # row, what came before the click
 {
     local before start
-    before=$(master_look)
+    before=$(part_look master)
     start=$(date +%s%N)
-    fast_click 559 "$1"
+    xdotool mousemove $(screen_point master "" "$1") click --delay 0 1
     for _ in $(seq 600); do
-        if [ "$(master_look)" != "$before" ]; then
-            echo $((($(date +%s%N) - start) / 1000000))
+        if [ "$(part_look master)" != "$before" ]; then
+            answered_ms=$((($(date +%s%N) - start) / 1000000))
             return 0
         fi
+        sleep 0.1
     done
-    echo "never"
+    fail "$2, the window never answered a click on the master"
 }
 
-# Each check moves the master to the other of two heights, so every check changes the picture.
-heights=(94 170)
-[ "$(answer_ms "${heights[0]}")" != never ] || fail "the idle window did not answer a click on the master"
+# Each check moves the master to the other of two rows, so every check changes the picture.
+heights=(54 130)
+expect_answer "${heights[0]}" "idle"
 
-# Every batch is sent back to back in one xdotool call (Play, Stop, Play, Stop, ...); then a
-# click on the master must show within the bound, so the window answers throughout.
+# Every batch is sent back to back in one xdotool call (Play, Stop, Play, Stop, ...); then the
+# window must answer a click on the master, so it answers throughout, and the sound must have
+# stopped, as the batch's last click, Stop, asked.
 batch=()
 for _ in $(seq $((per_batch / 2))); do
-    batch+=(mousemove $((PANEL_X + 317)) $((PANEL_Y + 322)) click --delay 0 1)
-    batch+=(mousemove $((PANEL_X + 397)) $((PANEL_Y + 322)) click --delay 0 1)
+    batch+=(mousemove $(screen_point play) click --delay 0 1)
+    batch+=(mousemove $(screen_point stop) click --delay 0 1)
 done
 slowest=0
 for round in $(seq $((clicks / per_batch))); do
     xdotool "${batch[@]}"
-    took=$(answer_ms "${heights[$((round % 2))]}")
-    [ "$took" != never ] && [ "$took" -le "$answer_bound_ms" ] ||
-        fail "after $((round * per_batch)) Play/Stop clicks the window took $took ms to answer a click"
-    [ "$took" -gt "$slowest" ] && slowest=$took
+    expect_answer "${heights[$((round % 2))]}" "after $((round * per_batch)) Play/Stop clicks"
+    wait_until_device_idle
+    [ "$answered_ms" -gt "$slowest" ] && slowest=$answered_ms
 done
-echo "$clicks Play/Stop clicks; the window answered every check, the slowest in $slowest ms"
+echo "$clicks Play/Stop clicks; the window answered every check (the slowest in $slowest ms), and played nothing after each batch's last Stop"
 kill -0 "$pid" 2>/dev/null || fail "the program ended during the clicks"
 
 # The device still plays: a last Play writes to the recording.

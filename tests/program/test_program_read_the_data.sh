@@ -16,10 +16,8 @@
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/a11y_lib.sh"
+uses_tools VELMORA EXAMPLES VELMORA_RECORDING_CHECK
 use_private_session_bus "$@"
-velmora=$1
-check=$2
-data=$3
 use_scratch_folder
 start_accessibility_bus
 # Orca first, so that it keeps the machine's sound: the recording device's ALSA default is a file
@@ -31,20 +29,20 @@ start_velmora
 hear '^Load push button'
 
 # The folder browser from the focused Load, and the data's folder typed into its file box.
-press Return
+press_and_listen Return
 hear '^choose data folder\.\.\.( frame\.)?$'
 tab_to '^file entry'
-xdotool type --delay 5 "$data"
-press Return
-hear "^notification $(basename "$data"), no folders\\.?\$"
+xdotool type --delay 5 "$EXAMPLES"
+press_and_listen Return
+hear "^notification $(basename "$EXAMPLES"), no folders\\.?\$"
 tab_to '^Open push button\.$'
-press Return
+press_and_listen Return
 hear "^notification ready, push play ->; 15 of 15 files gave spectra\\.?$" 60
 wait_for_output "$work/out.txt" "^file 14 " || { cat "$work/out.txt" "$work/err.txt"; fail "no analysis lines"; }
 
 # The band in force and the peaks of file 0 (configuration 1 at its first setting) inside it.
-press ctrl+i
-hear "^notification $(basename "$data"): omega vacuum file number 1, omega baryon config 1\\. [0-9]+ peaks sound"
+press_and_listen ctrl+i
+hear "^notification $(basename "$EXAMPLES"): omega vacuum file number 1, omega baryon config 1\\. [0-9]+ peaks sound"
 summary=$(spoken | grep -m1 'bpf ')
 low=$(sed -E 's/.*bpf ([0-9]+) to ([0-9]+) Hz.*/\1/' <<<"$summary")
 high=$(sed -E 's/.*bpf ([0-9]+) to ([0-9]+) Hz.*/\2/' <<<"$summary")
@@ -74,26 +72,26 @@ open(sys.argv[3], "wb").write(struct.pack("<%df" % loop, *left))
 PY
 }
 
-press space
+press_and_listen space
 let_play
 tab_to '^spectrum view'
 hear "^notification peak 1 of ${#peaks[@]}, ${peaks[0]} Hz, "
 for ((p = 1; p < ${#peaks[@]}; p++)); do
-    if ((p % 2)); then press ctrl+Right; else press Prior; fi
+    if ((p % 2)); then press_and_listen ctrl+Right; else press_and_listen Prior; fi
     hear "^notification peak $((p + 1)) of ${#peaks[@]}, ${peaks[p]} Hz, (the highest|0\\.[0-9][0-9] of the highest)\\.?\$"
 done
-press ctrl+Right
+press_and_listen ctrl+Right
 hear "^notification no peak above ${peaks[-1]} Hz"
 echo "walked ${#peaks[@]} peaks upwards, each at the analysis's bin"
 
 # The second peak alone, then the band back.
-press Home
+press_and_listen Home
 hear "^notification $low Hz, "
-press ctrl+Right ctrl+Right
+press_and_listen ctrl+Right ctrl+Right
 # A loop of the sound before, from the start of play (the peaks' walk moved nothing).
 [ "$(recorded_buffers)" -ge 20 ] || let_play $((20 - $(recorded_buffers)))
 loop_from 1 "$work/before.f32" || fail "no loop of the sound before"
-press Return
+press_and_listen Return
 hear "^notification peak 2 alone, [0-9]+ to [0-9]+ Hz" 10
 alone=$(spoken | grep -m1 -oE 'peak 2 alone, [0-9]+ to [0-9]+')
 a=$(awk '{ print $4 }' <<<"$alone")
@@ -103,7 +101,7 @@ b=$(awk '{ print $6 }' <<<"$alone")
 from=$(($(recorded_buffers) + 2))
 let_play 22
 loop_from "$from" "$work/alone.f32" || fail "no loop of the peak alone"
-press Return
+press_and_listen Return
 hear "^notification band back to [0-9]+ to [0-9]+ Hz" 10
 back=$(spoken | grep -m1 -oE 'band back to [0-9]+ to [0-9]+')
 back_low=$(awk '{ print $4 }' <<<"$back")
@@ -122,14 +120,14 @@ heard_from=$(wc -l <"$work/orca.log")
 send_osc omegaB_DM 1
 hear "^notification peak ${nearest% *} of ${#next_peaks[@]}, ${nearest#* } Hz, " 10
 echo "the blend moved by OSC: the cursor went from ${peaks[1]} Hz to the nearest peak at ${nearest#* } Hz"
-press i
+press_and_listen i
 hear "^notification .*omega baryon config 2\\. .*Playing\\.\$"
 close_and_expect_clean_exit "$window"
 stop_recording_device
 
 # Every move of the band draws the loops' phases afresh, so the band put back sounds as the band did
 # before by its spectrum, not sample for sample: as much of it lies in the peak's band as before.
-share() { "$check" --share-in "$a" "$b" "$work/$1.f32"; }
+share() { "$VELMORA_RECORDING_CHECK" --share-in "$a" "$b" "$work/$1.f32"; }
 alone=$(share alone)
 before=$(share before)
 after=$(share after)

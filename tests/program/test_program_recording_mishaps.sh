@@ -5,18 +5,15 @@
 # under the recording's name plays what was recorded up to then, a run of the very buffers the
 # device received.
 set -euo pipefail
-velmora=$1
-check=$2
-samples=$3
-data=$4
 source "$(dirname "$0")/lib.sh"
+uses_tools VELMORA EXAMPLES VELMORA_RECORDING_CHECK AUDIO_FILE_SAMPLES
 use_scratch_folder
 start_recording_device # HOME is a scratch home: recordings go to its Music/Velmora
 folder=$HOME/Music/Velmora
 
 start_recording() # -> sets window
 {
-    start_velmora "$data"
+    start_velmora "$EXAMPLES"
     wait_for_output "$work/out.txt" "^file 14 " || { cat "$work/err.txt"; fail "no analysis lines"; }
     click_play
     let_play
@@ -44,12 +41,12 @@ wait "$pid" 2>/dev/null || true
 pid=""
 stop_recording_device
 recorded=$(ls "$folder"/velmora-*.wav)
-info=$("$samples" "$recorded" "$work/recorded.raw") || fail "libsndfile cannot read what the killed program recorded"
+info=$("$AUDIO_FILE_SAMPLES" "$recorded" "$work/recorded.raw") || fail "libsndfile cannot read what the killed program recorded"
 echo "recording left by the killed program: $info"
 frames=$(echo "$info" | cut -d' ' -f3)
 [ "$frames" -ge 8192 ] || fail "a player reads only $frames frames of what the killed program recorded"
 # The last buffers recorded may not have reached the device before the kill: it holds two (its
 # latency) before it takes them. Everything before those must be what the device received.
 head -c $(((frames - 4 * 1024) * 2 * 4)) "$work/recorded.raw" >"$work/recorded-head.raw"
-"$check" --run-of "$work/capture.raw" "$work/recorded-head.raw" || fail "the recording is not what the device received"
+"$VELMORA_RECORDING_CHECK" --run-of "$work/capture.raw" "$work/recorded-head.raw" || fail "the recording is not what the device received"
 echo "PASS"

@@ -6,18 +6,14 @@
 # of that score on the same folder, read back with libsndfile, equals the recorded file sample for
 # sample, and its standard output is the analysis of its two loads.
 set -euo pipefail
-velmora=$1
-samples=$2
-data=$(cd "$3" && pwd)
 source "$(dirname "$0")/lib.sh"
+uses_tools VELMORA EXAMPLES AUDIO_FILE_SAMPLES
 use_scratch_folder
-
-press() { xdotool key --delay 40 "$@"; }
 
 start_recording_device # sets HOME to a scratch home: recordings go to its Music/Velmora
 # The folder browser opens in the working folder when no folder is remembered.
-cd "$data"
-start_velmora "$data"
+cd "$EXAMPLES"
+start_velmora "$EXAMPLES"
 wait_for_output "$work/out.txt" "^file 14 " || { cat "$work/out.txt" "$work/err.txt"; fail "no analysis lines"; }
 xdotool mousemove 0 0 # away from the controls' tooltips
 
@@ -31,22 +27,22 @@ send_osc omegaVac 2.0
 click_master_to_0_7
 let_play
 
-press ctrl+r
+press_keys ctrl+r
 wait_for_window '^Velmora - recording to velmora-[0-9-]*\.wav$' >/dev/null || fail "the title does not show the recording"
 let_play
 send_osc omegaB_DM 1.5
 let_play 2
 click_slider_row peak_width 90 # mouse: a rebuild
 let_play 6
-press Down # the peak width has the focus since its click
+press_keys Down # the peak width has the focus since its click
 let_play 6
-press Tab Next # bpf: the upper thumb, a rebuild
+press_keys Tab Next # bpf: the upper thumb, a rebuild
 let_play 6
-press Tab Prior # blend
+press_keys Tab Prior # blend
 let_play 2
-press shift+Tab shift+Tab shift+Tab Down # the master
+press_keys shift+Tab shift+Tab shift+Tab Down # the master
 let_play 2
-press ctrl+o
+press_keys ctrl+o
 take_folder_as_opened "the folder browser that Ctrl+O opens"
 wait_for_output "$work/out.txt" "^file 14 .*" || fail "no analysis lines of the second load"
 let_play 6
@@ -56,7 +52,7 @@ click_slider_row band 100 # the lower thumb
 let_play 6
 send_osc omegaB_DM 0.25
 let_play 3
-press ctrl+r
+press_keys ctrl+r
 wait_for_window '^Velmora$' >/dev/null || { cat "$work/err.txt"; fail "the title still shows a recording"; }
 wait_for_output "$work/err.txt" "^Velmora: its score saved as " || { cat "$work/err.txt"; fail "no word of the score"; }
 recorded=$(sed -n 's/^Velmora: recording saved as //p' "$work/err.txt")
@@ -76,12 +72,12 @@ done
 grep -q '^start position [1-9]' "$score" || fail "the score does not start inside the loop"
 grep -q '^start file-number 2$' "$score" || fail "the score does not start at file number 2"
 
-frames=$("$samples" "$recorded" "$work/recorded.raw" | awk '{ print $3 }')
+frames=$("$AUDIO_FILE_SAMPLES" "$recorded" "$work/recorded.raw" | awk '{ print $3 }')
 [ "$frames" -gt 0 ] || fail "the recording holds nothing"
-"$velmora" render "$data" --score "$score" -o "$work/again.wav" >"$work/render-out.txt" 2>"$work/render-err.txt" ||
+"$VELMORA" render "$EXAMPLES" --score "$score" -o "$work/again.wav" >"$work/render-out.txt" 2>"$work/render-err.txt" ||
     { cat "$work/render-err.txt"; fail "the render of the score failed"; }
 [ -s "$work/render-err.txt" ] && { cat "$work/render-err.txt"; fail "the render said something on standard error"; }
-info=$("$samples" "$work/again.wav" "$work/again.raw") || fail "libsndfile cannot read the render"
+info=$("$AUDIO_FILE_SAMPLES" "$work/again.wav" "$work/again.raw") || fail "libsndfile cannot read the render"
 [ "$info" = "5996 2 $frames wav float" ] || fail "the render is \"$info\", not \"5996 2 $frames wav float\""
 cmp "$work/recorded.raw" "$work/again.raw" || fail "the render of the score differs from the recording"
 echo "the render of the score equals the recording: $frames frames"

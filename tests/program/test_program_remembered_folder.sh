@@ -4,14 +4,13 @@
 # that is gone, is passed over: the browser opens where it always did, in the working folder.
 # Each run starts from the same empty working folder and ends with exit code 0.
 set -euo pipefail
-velmora=$(realpath "$1")
-examples=$(realpath "$2")
 source "$(dirname "$0")/lib.sh"
+uses_tools VELMORA EXAMPLES
 use_scratch_folder
 export HOME=$work/home
 settings=$HOME/.config/velmora/Velmora.settings
 mkdir -p "$HOME" "$work/elsewhere"
-cp -r "$examples" "$work/data"
+cp -r "$EXAMPLES" "$work/data"
 cd "$work/elsewhere"
 
 # One run: Load, then either a folder typed into the browser or Return for the folder it opens in.

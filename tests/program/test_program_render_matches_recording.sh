@@ -6,12 +6,8 @@
 # read back with libsndfile, must equal the recording sample for sample, and its standard output
 # the program's analysis lines.
 set -euo pipefail
-velmora=$1
-replay=$2
-check=$3
-samples=$4
-data=$5
 source "$(dirname "$0")/lib.sh"
+uses_tools VELMORA EXAMPLES VELMORA_REPLAY VELMORA_RECORDING_CHECK AUDIO_FILE_SAMPLES
 use_scratch_folder
 
 # Where a click sets a vertical slider of the old-school look: its thumb travels between 8 pixels
@@ -32,10 +28,10 @@ band_low=$(click_value band 40 2999 100 1)
 # The states, in order: the load and the gain, then each move after Play.
 moves=(load master 0.7 blend 1.5 peak-width "$peak_width" file 4 band-low "$band_low" blend 0.25)
 mkdir "$work/expected"
-"$replay" "$data" "$work/expected" "${moves[@]}" >"$work/expected/analysis.txt" || fail "velmora_replay failed"
+"$VELMORA_REPLAY" "$EXAMPLES" "$work/expected" "${moves[@]}" >"$work/expected/analysis.txt" || fail "velmora_replay failed"
 
 start_recording_device
-start_velmora "$data"
+start_velmora "$EXAMPLES"
 wait_for_output "$work/out.txt" "^file 14 " || { cat "$work/out.txt" "$work/err.txt"; fail "no analysis lines"; }
 # The load's slider resets reach the engine through the message loop after the analysis; a
 # Play handled before them would start on the loop the load had not yet chosen.
@@ -75,11 +71,11 @@ echo "score:"; cat "$work/score.txt"
 
 frames=$(($(stat -c %s "$work/capture.raw") / 8))
 seconds=$(awk -v f="$frames" 'BEGIN { printf "%.17g", f / 5996 }')
-"$velmora" render "$data" -o "$work/render.wav" --gain 0.7 --score "$work/score.txt" --seconds "$seconds" \
+"$VELMORA" render "$EXAMPLES" -o "$work/render.wav" --gain 0.7 --score "$work/score.txt" --seconds "$seconds" \
     >"$work/render-out.txt" 2>"$work/render-err.txt" || { cat "$work/render-err.txt"; fail "the render failed"; }
 [ -s "$work/render-err.txt" ] && { cat "$work/render-err.txt"; fail "the render said something on standard error"; }
 
-info=$("$samples" "$work/render.wav" "$work/render.raw") || fail "libsndfile cannot read the render"
+info=$("$AUDIO_FILE_SAMPLES" "$work/render.wav" "$work/render.raw") || fail "libsndfile cannot read the render"
 [ "$info" = "5996 2 $frames wav float" ] || fail "the render is \"$info\", not \"5996 2 $frames wav float\""
 cmp "$work/capture.raw" "$work/render.raw" || fail "the render differs from what the window played"
 echo "the render equals the recording: $frames frames"

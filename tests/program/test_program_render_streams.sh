@@ -5,15 +5,12 @@
 # SIGINT, SIGTERM, SIGHUP or SIGKILL while it writes, an audio file or a video, which must leave
 # nothing behind. Needs neither a display nor a sound device.
 set -euo pipefail
-velmora=$1
-samples=$2
-data=$3
-slow_reader=$(dirname "$0")/../tools/slow_reader.py
 source "$(dirname "$0")/lib.sh"
+uses_tools VELMORA_EXECUTABLE EXAMPLES AUDIO_FILE_SAMPLES
 use_scratch_folder
 cd "$work"
 unset DISPLAY
-render() { "$velmora" render "$data" "$@"; }
+render() { "$VELMORA_EXECUTABLE" render "$EXAMPLES" "$@"; }
 
 # --- the output: what the name names is written into, never replaced
 render -q -o plain.wav --loops 2
@@ -46,8 +43,8 @@ ln plain.wav second-name.wav
 render -q -o link.wav
 render -q -o plain.wav
 [ -L link.wav ] || fail "the symbolic link was replaced"
-[ "$("$samples" target.wav x.raw)" = "5996 2 17988 wav float" ] || fail "the link's target was not written"
-[ "$("$samples" second-name.wav x.raw)" = "5996 2 17988 wav float" ] || fail "the file's other name kept the old sound"
+[ "$("$AUDIO_FILE_SAMPLES" target.wav x.raw)" = "5996 2 17988 wav float" ] || fail "the link's target was not written"
+[ "$("$AUDIO_FILE_SAMPLES" second-name.wav x.raw)" = "5996 2 17988 wav float" ] || fail "the file's other name kept the old sound"
 echo "a symbolic link's target and every name of a file take the sound"
 
 # --- the score from anything that can be read
@@ -87,8 +84,8 @@ render -q -o minute.wav --seconds 60 --format wav16
 rm -f fifo && mkfifo fifo
 for run in "--terminal" "--terminal -q" "--file"; do
     read -r mode quiet <<<"$run"
-    "$slow_reader" "$mode" fifo slow.wav said.txt -- \
-        "$velmora" render "$data" -o fifo --seconds 60 --format wav16 ${quiet:+"$quiet"} >/dev/null ||
+    "$SLOW_READER" "$mode" fifo slow.wav said.txt -- \
+        "$VELMORA_EXECUTABLE" render "$EXAMPLES" -o fifo --seconds 60 --format wav16 ${quiet:+"$quiet"} >/dev/null ||
         fail "$run: the render ended with $?: $(cat said.txt)"
     cmp -s minute.wav slow.wav || fail "$run: the slowly read FIFO did not get the file's bytes"
     progress=$(tr '\r' '\n' <said.txt | grep -c '^velmora render: [0-9]*% done, about [0-9]* [a-z]* *[0-9]* *[a-z]* *left'"$(printf '\033')"'\[K$' || true)
@@ -115,7 +112,7 @@ for run in "INT long.flac" "TERM long.flac" "HUP long.flac" "KILL long.flac" "KI
     length=(--seconds 3600 --rate 192000)
     [ "${output##*.}" = mkv ] && length=(--seconds 600)
     # env gives SIGINT back its default, which a script's background jobs start without.
-    env --default-signal=INT "$velmora" render "$data" -q -o "interrupted/$output" "${length[@]}" &
+    env --default-signal=INT "$VELMORA_EXECUTABLE" render "$EXAMPLES" -q -o "interrupted/$output" "${length[@]}" &
     pid=$!
     for _ in $(seq 600); do
         [ "$(open_in_folder "$pid")" -ge 2 ] && break

@@ -12,20 +12,17 @@
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/a11y_lib.sh"
+uses_tools VELMORA EXAMPLES VELMORA_REPLAY VELMORA_RECORDING_CHECK
 use_private_session_bus "$@"
-velmora=$1
-replay=$2
-check=$3
-data=$4
 use_scratch_folder
 start_accessibility_bus
 
 moves=(load master 0.7 blend 1.5 file 4 band-low 300 blend 0.25)
 mkdir "$work/expected"
-"$replay" "$data" "$work/expected" "${moves[@]}" >"$work/expected/analysis.txt" || fail "velmora_replay failed"
+"$VELMORA_REPLAY" "$EXAMPLES" "$work/expected" "${moves[@]}" >"$work/expected/analysis.txt" || fail "velmora_replay failed"
 
 start_recording_device
-start_velmora "$data"
+start_velmora "$EXAMPLES"
 wait_for_output "$work/out.txt" "^file 14 " || { cat "$work/out.txt" "$work/err.txt"; fail "no analysis lines"; }
 expect_view_of_move 0
 a11y wait-app

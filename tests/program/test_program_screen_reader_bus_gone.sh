@@ -9,14 +9,13 @@
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/a11y_lib.sh"
+uses_tools VELMORA EXAMPLES
 use_private_session_bus "$@"
-velmora=$1
-data=$2
 use_scratch_folder
 start_accessibility_bus
 start_recording_device
 
-start_velmora "$data"
+start_velmora "$EXAMPLES"
 wait_for_output "$work/out.txt" "^file 14 " || { cat "$work/out.txt" "$work/err.txt"; fail "no analysis lines"; }
 a11y wait-app
 

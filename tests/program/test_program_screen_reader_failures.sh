@@ -6,15 +6,14 @@
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/a11y_lib.sh"
+uses_tools VELMORA VELMORA_XDND_DROP
 use_private_session_bus "$@"
-velmora=$1
-drop=$2
 use_scratch_folder
 start_accessibility_bus
 start_recording_device # HOME is $work/home
 touch "$HOME/Music"
 
-"$velmora" >"$work/out.txt" 2>"$work/err.txt" &
+"$VELMORA" >"$work/out.txt" 2>"$work/err.txt" &
 pid=$!
 window=$(wait_for_window '^Velmora$') || fail "no Velmora window"
 locate_panel "$window"
@@ -24,8 +23,8 @@ start_listening "$work/events.txt" object:state-changed:showing object:property-
 
 # what|how it is brought about|the text a screen reader hears (a grep pattern)
 cases=(
-    "a recording that cannot start|click_stop; xdotool key ctrl+r|cannot record: $HOME/Music is not a folder"
-    "a drop that loads nothing|timeout 20 '$drop' '$window' $((PANEL_X + 260)) $((PANEL_Y + 110)) 'file://$work/gone'|the drop loads nothing: $work/gone is gone"
+    "a recording that cannot start|press_in_window ctrl+r|cannot record: $HOME/Music is not a folder"
+    "a drop that loads nothing|drop_on view 'file://$work/gone'|the drop loads nothing: $work/gone is gone"
 )
 
 for entry in "${cases[@]}"; do

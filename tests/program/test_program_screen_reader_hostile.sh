@@ -13,16 +13,14 @@
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/a11y_lib.sh"
+uses_tools VELMORA EXAMPLES VELMORA_BUS_CLIENT
 use_private_session_bus "$@"
-velmora=$1
-bus_client=$2
-examples=$3
 use_scratch_folder
 start_accessibility_bus
 start_recording_device # HOME is $work/home
 mkdir -p "$HOME/Music"
 
-client() { AT_SPI_BUS_ADDRESS=$a11y_address timeout 120 "$bus_client" "$@"; }
+client() { AT_SPI_BUS_ADDRESS=$a11y_address timeout 120 "$VELMORA_BUS_CLIENT" "$@"; }
 
 # The desktop's browser as JUCE starts it: found on the PATH (zenity, or kdialog on KDE), a
 # process of its own that the window waits for. This one notes each start and waits until told to
@@ -65,7 +63,7 @@ for browser in builtin desktop; do
     echo "$browser browser: $answers, one browser"
 done
 
-start_velmora "$examples"
+start_velmora "$EXAMPLES"
 wait_for_output "$work/out.txt" "^file 14 " || { cat "$work/out.txt" "$work/err.txt"; fail "no analysis lines"; }
 a11y wait-app
 

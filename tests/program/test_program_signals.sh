@@ -3,8 +3,8 @@
 # program the way closing its window does, with every shut-down step and exit code 0, whether it
 # is idle or playing.
 set -euo pipefail
-velmora=$1
 source "$(dirname "$0")/lib.sh"
+uses_tools VELMORA
 use_scratch_folder
 
 start_recording_device

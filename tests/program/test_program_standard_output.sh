@@ -6,11 +6,8 @@
 # and the analysis lines of a drop cannot hold up the OSC server or the window: the program still
 # ends on SIGTERM as it should, and says on standard error how many lines it dropped.
 set -euo pipefail
-velmora=$1
-burst=$2
-drop=$3
-examples=$4
 source "$(dirname "$0")/lib.sh"
+uses_tools VELMORA EXAMPLES VELMORA_OSC_BURST VELMORA_XDND_DROP
 use_scratch_folder
 start_recording_device
 
@@ -35,9 +32,9 @@ for entry in "${cases[@]}"; do
     : >"$work/out.txt"
     : >"$work/err.txt"
     case $fd in
-    0) "$velmora" "$examples" <&- >"$work/out.txt" 2>"$work/err.txt" & ;;
-    1) "$velmora" "$examples" >&- 2>"$work/err.txt" & ;;
-    2) "$velmora" "$examples" >"$work/out.txt" 2>&- & ;;
+    0) "$VELMORA" "$EXAMPLES" <&- >"$work/out.txt" 2>"$work/err.txt" & ;;
+    1) "$VELMORA" "$EXAMPLES" >&- 2>"$work/err.txt" & ;;
+    2) "$VELMORA" "$EXAMPLES" >"$work/out.txt" 2>&- & ;;
     esac
     pid=$!
     window=$(wait_for_window '^Velmora$') || fail "$name: no Velmora window"
@@ -52,7 +49,7 @@ echo "-- standard output a pipe that nobody reads"
 mkfifo "$work/unread"
 # This shell holds the pipe open for reading, and never reads.
 exec {holder}<>"$work/unread"
-"$velmora" >"$work/unread" 2>"$work/err.txt" {holder}>&- &
+"$VELMORA" >"$work/unread" 2>"$work/err.txt" {holder}>&- &
 pid=$!
 window=$(wait_for_window '^Velmora$') || fail "no Velmora window"
 locate_panel "$window"
@@ -69,11 +66,11 @@ PY
 # sanitizer, loses much of one burst in its socket's buffer): whatever the program prints from then
 # on waits in the program, as the analysis lines of the drop that follows will.
 for _ in $(seq 30); do
-    timeout 60 "$burst" 2000
+    timeout 60 "$VELMORA_OSC_BURST" 2000
     pipe_is_full && break
 done
 pipe_is_full || fail "thirty bursts of echoes did not fill the pipe"
-timeout 20 "$drop" "$window" $((PANEL_X + 260)) $((PANEL_Y + 110)) "$examples" || fail "the drop was not taken"
+drop_on view "$EXAMPLES" || fail "the drop was not taken"
 ends_on_sigterm "an unread standard output"
 exec {holder}<&-
 grep -E -q "^Velmora: [0-9]+ lines of standard output were dropped: nothing read them in time$" "$work/err.txt" ||

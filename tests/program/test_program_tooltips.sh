@@ -4,8 +4,8 @@
 # are driven by the window's own mouse events (nothing polls the pointer while the program idles),
 # so this is what keeps them working.
 set -euo pipefail
-velmora=$1
 source "$(dirname "$0")/lib.sh"
+uses_tools VELMORA
 use_scratch_folder
 export HOME=$work
 
@@ -24,38 +24,38 @@ wait_for_no_tooltip() # what
 }
 
 xdotool mousemove 0 0
-"$velmora" >"$work/out.txt" 2>"$work/err.txt" &
+"$VELMORA" >"$work/out.txt" 2>"$work/err.txt" &
 pid=$!
 window=$(wait_for_window '^Velmora$') || fail "no Velmora window"
 locate_panel "$window"
 
-# name|panel x|panel y (each a control with a tooltip)
+# name|the part of the panel (each a control with a tooltip)
 controls=(
-    "Play|317|322"
-    "Load|40|322"
-    "master|559|120"
-    "the blend|240|290"
+    "Play|play"
+    "Load|load"
+    "master|master"
+    "the blend|blend"
 )
 
 for entry in "${controls[@]}"; do
-    IFS='|' read -r name x y <<<"$entry"
+    IFS='|' read -r name part <<<"$entry"
     echo "-- $name"
-    xdotool mousemove $((PANEL_X + x)) $((PANEL_Y + y))
+    point_at "$part"
     wait_for_tooltip "over $name"
     xdotool mousemove 0 0
     wait_for_no_tooltip "after the mouse left the window from $name"
 done
 
 echo "-- a click dismisses the tip"
-xdotool mousemove $((PANEL_X + 397)) $((PANEL_Y + 322)) # Stop: clicking it changes nothing
+point_at stop # clicking it changes nothing
 wait_for_tooltip "over Stop"
 xdotool click 1
 wait_for_no_tooltip "after a click"
 
 echo "-- from one control straight to the next"
-xdotool mousemove $((PANEL_X + 317)) $((PANEL_Y + 322))
+point_at play
 wait_for_tooltip "over Play"
-xdotool mousemove $((PANEL_X + 559)) $((PANEL_Y + 120))
+point_at master
 wait_for_tooltip "over master after Play's"
 xdotool mousemove 0 0
 wait_for_no_tooltip "after the mouse left the window from master"

@@ -3,15 +3,15 @@
 # titled "Velmora", with a 700x340 panel; a second copy starts beside it; pressing the
 # title bar's close button ends a copy with exit code 0.
 set -euo pipefail
-velmora=$1
 work=$(mktemp -d)
 pids=()
 cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$work"; }
 trap cleanup EXIT
 export HOME=$work
 source "$(dirname "$0")/lib.sh"
+uses_tools VELMORA
 
-"$velmora" >"$work/out1.txt" 2>"$work/err1.txt" &
+"$VELMORA" >"$work/out1.txt" 2>"$work/err1.txt" &
 pids+=($!)
 first=$(wait_for_window '^Velmora$') || fail "no window titled Velmora appeared"
 
@@ -25,7 +25,8 @@ expect_panel_drawn() # window id
 {
     locate_panel "$1"
     for _ in $(seq 50); do # the first paint may still be on its way
-        corner=$(import -window root -crop 1x1+$((PANEL_X + 690))+$((PANEL_Y + 330)) +repage -depth 8 txt:- | tail -1)
+        point=($(screen_point corner))
+        corner=$(import -window root -crop 1x1+${point[0]}+${point[1]} +repage -depth 8 txt:- | tail -1)
         echo "$corner" | grep -qi '#003650' && return 0
         sleep 0.1
     done
@@ -38,7 +39,7 @@ expect_panel_drawn "$first"
 move_window_aside "$first"
 
 # A second copy starts in full, with a window of its own.
-"$velmora" >"$work/out2.txt" 2>"$work/err2.txt" &
+"$VELMORA" >"$work/out2.txt" 2>"$work/err2.txt" &
 pids+=($!)
 for _ in $(seq 200); do
     second=$(xdotool search --onlyvisible --name '^Velmora$' 2>/dev/null | grep -v "^$first\$" | head -1 || true)

@@ -4,25 +4,15 @@
 # there. Each case does one thing that fails, expects the title to say why, and expects standard
 # error to say it still. A request that then succeeds clears the title again.
 set -euo pipefail
-velmora=$1
-drop=$2
-examples=$3
 source "$(dirname "$0")/lib.sh"
+uses_tools VELMORA EXAMPLES VELMORA_XDND_DROP
 use_scratch_folder
 start_recording_device # HOME is $work/home
 data="$work/data"
-cp -r "$examples" "$data"
+cp -r "$EXAMPLES" "$data"
 mkdir "$work/empty"
 cp -r "$data" "$work/partial"
 rm "$work/partial/conf3_med.dat"
-
-start_program() # [arguments...] -> sets window
-{
-    "$velmora" "$@" >"$work/out.txt" 2>"$work/err.txt" &
-    pid=$!
-    window=$(wait_for_window '^Velmora') || fail "no Velmora window"
-    locate_panel "$window"
-}
 
 expect_title() # what title-regex
 {
@@ -30,15 +20,9 @@ expect_title() # what title-regex
         { cat "$work/err.txt"; fail "$1: the title is '$(xdotool getwindowname "$window")', not /$2/"; }
 }
 
-expect_error_line() # what regex
+expect_on_standard_error() # what regex: waits for a line of it
 {
     wait_for_output "$work/err.txt" "$2" || { cat "$work/err.txt"; fail "$1: standard error does not say /$2/"; }
-}
-
-record() # Ctrl+R, with the keyboard focus in the window (Stop: clicking it changes nothing)
-{
-    click_stop
-    xdotool key ctrl+r
 }
 
 music=$HOME/Music
@@ -53,15 +37,15 @@ for entry in "${recording_cases[@]}"; do
     echo "-- a recording that cannot start: $name"
     rm -rf "$music"
     eval "$setup"
-    start_program
-    record
+    start_velmora
+    press_in_window ctrl+r
     expect_title "$name" "$title"
-    expect_error_line "$name" "$error"
+    expect_on_standard_error "$name" "$error"
     echo "   the way cleared, Ctrl+R again"
     rm -rf "$music"
-    record
+    press_in_window ctrl+r
     expect_title "$name, then cleared" '^Velmora - recording to velmora-[0-9-]*\.wav$'
-    record
+    press_in_window ctrl+r
     expect_title "$name, then stopped" '^Velmora$'
     close_and_expect_clean_exit "$window"
 done
@@ -76,25 +60,25 @@ load_cases=(
 for entry in "${load_cases[@]}"; do
     IFS='|' read -r name folder title error <<<"$entry"
     echo "-- a load that finds nothing to read: $name, named on the command line"
-    start_program "$folder"
+    start_velmora "$folder"
     expect_title "$name" "$title"
-    expect_error_line "$name" "$error"
+    expect_on_standard_error "$name" "$error"
     echo "   a good folder dropped clears it"
-    timeout 20 "$drop" "$window" $((PANEL_X + 260)) $((PANEL_Y + 110)) "$data" || fail "the drop was not taken"
+    drop_on view "$data" || fail "the drop was not taken"
     expect_title "$name, then a good drop" '^Velmora$'
     close_and_expect_clean_exit "$window"
 
     echo "-- the same folder dropped"
-    start_program
-    timeout 20 "$drop" "$window" $((PANEL_X + 260)) $((PANEL_Y + 110)) "$folder" || fail "the drop was not taken"
+    start_velmora
+    drop_on view "$folder" || fail "the drop was not taken"
     expect_title "$name, dropped" "$title"
     close_and_expect_clean_exit "$window"
 done
 
 echo "-- a drop that loads nothing: a folder that is gone"
-start_program
-timeout 20 "$drop" "$window" $((PANEL_X + 260)) $((PANEL_Y + 110)) "file://$work/gone"$'\r\n' || fail "the drop was not taken"
+start_velmora
+drop_on view "file://$work/gone"$'\r\n' || fail "the drop was not taken"
 expect_title "a gone folder dropped" "^Velmora - the drop loads nothing: $work/gone is gone\$"
-expect_error_line "a gone folder dropped" "^Velmora: the drop loads nothing: $work/gone is gone\$"
+expect_on_standard_error "a gone folder dropped" "^Velmora: the drop loads nothing: $work/gone is gone\$"
 close_and_expect_clean_exit "$window"
 echo "PASS"
