@@ -334,3 +334,33 @@ TEST (DeclaredOptions, TheHelpGivesEachOptionALineWithItsValueWithinItsWidth)
         }
     }
 }
+
+TEST_F (CommandLine, AnOptionThatAnswersByItselfCountsWhereItStands)
+{
+    const struct
+    {
+        std::vector<std::string> words;
+        std::string answer;
+    } cases[] = {
+        { { "--help", "-x" }, "status 0" },
+        { { "-x", "--help" }, "status 2" },
+        { { "--version", "nowhere" }, "status 0" },
+        { { "nowhere", "--version" }, "status 0" },
+        { { "--loud=3", "--version" }, "status 2" },
+        // An option's value, whatever it looks like.
+        { { "--device", "--version" }, "status 2" },
+        { { "--device" }, "status 2" },
+        // "render" is the command only as the first word.
+        { { "data", "render" }, "status 2" },
+    };
+
+    for (const auto& [words, answer] : cases)
+    {
+        std::string given;
+
+        for (const auto& word : words)
+            given += "[" + word + "] ";
+
+        EXPECT_EQ (answerTo (words), answer) << given;
+    }
+}
