@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace velmora::cli
 {
@@ -26,4 +27,26 @@ std::optional<int> handleCommandLine (int argc, const char* const* argv, WindowS
 
 // "Velmora 1.0".
 std::string versionText();
+
+// The program's two commands: "velmora" and "velmora render".
+enum class Command
+{
+    velmora,
+    render
+};
+
+// An option as its command declares it (cli/Options.cpp), as its help lists it.
+struct DeclaredOption
+{
+    std::vector<std::string> names;   // "-o", "--output"; "--" for the end of the options
+    std::string value;                // "OUT", "LOW HIGH"; empty for a flag
+    std::vector<std::string> choices; // the only values it takes, where it has a list of them
+    std::string description;
+};
+
+// The command's options, in the order its help lists them, "--" last.
+std::vector<DeclaredOption> declaredOptions (Command command);
+
+// The text of "velmora --help" or "velmora render --help".
+std::string helpText (Command command);
 } // namespace velmora::cli

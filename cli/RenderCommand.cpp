@@ -1,5 +1,6 @@
 #include "RenderCommand.h"
 
+#include "CommandLine.h"
 #include "ProgressLine.h"
 #include "RenderOptions.h"
 #include "ScoreInput.h"
@@ -221,7 +222,7 @@ int runRenderCommand (const std::vector<std::string>& args)
 
         if (options.helpAsked)
         {
-            std::fputs (renderHelp().c_str(), stdout);
+            std::fputs (helpText (Command::render).c_str(), stdout);
             return 0;
         }
 

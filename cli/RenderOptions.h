@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
-// The options of "velmora render", read from its words: each checked as it is read, so that a
-// command line that cannot be followed is refused in one line before anything is loaded.
+// The options of "velmora render", read from its words (each declared in Options.cpp): each checked
+// as it is read, so that a command line that cannot be followed is refused in one line before
+// anything is loaded.
 namespace velmora::cli
 {
 struct RenderOptions
@@ -37,7 +38,4 @@ struct Refusal
 // The options the words ask for; throws a Refusal for words that cannot be followed, naming the
 // first mistake in their order, unless they ask for the help.
 RenderOptions parseRenderOptions (const std::vector<std::string>& words);
-
-// The text of "velmora render --help".
-std::string renderHelp();
 } // namespace velmora::cli

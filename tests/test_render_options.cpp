@@ -87,6 +87,13 @@ TEST (RenderOptions, TheFirstMistakeInTheWordsIsTheOneNamed)
         { { "-o", "out.wav" }, "no data folder given (see velmora render --help)" },
         { { "data", "-o", "out.wav", "--seconds", "1", "--loops", "1" },
           "give --seconds or --loops, not both" },
+        // The option is named as the words give it, with its value joined or after flags.
+        { { "data", "-o", "out.wav", "--master=2" }, "--master must be a number from 0 to 1" },
+        { { "data", "-o", "out.wav", "--band=100", "x" }, "--band: \"x\" is not a number" },
+        { { "data", "-qo", "--gain" },
+          "-o needs a value, not the option \"--gain\" (a file of that name is ./--gain)" },
+        { { "data", "--output" }, "--output needs a value" },
+        { { "data", "-o" }, "-o needs a value" },
     };
 
     for (const auto& [words, refusal] : cases)
@@ -166,6 +173,54 @@ TEST (RenderOptions, AfterTwoDashesEveryWordIsAFolder)
         {
             EXPECT_EQ (refusal.text, answer) << joined (words);
         }
+    }
+}
+
+TEST (RenderOptions, EachRangeHoldsAtItsEnds)
+{
+    const auto wholeRate = "--rate must be 5996 (the native rate) or a whole number from 8000 to 192000";
+    const struct
+    {
+        Words options; // after "data -o out.wav", or "-o out.mp4" for a video's
+        std::string answer;
+    } cases[] = {
+        { { "--seconds", "356400" }, "(accepted)" },
+        { { "--seconds", "356400.001" }, "--seconds must be above 0 and at most 356400" },
+        { { "--seconds", "1e-320" }, "(accepted)" },
+        { { "--seconds", "-0" }, "--seconds must be above 0 and at most 356400" },
+        { { "--loops", "118800" }, "(accepted)" },
+        { { "--loops", "118801" }, "--loops must be a whole number from 1 to 118800" },
+        { { "--loops", "1e3" }, "(accepted)" },
+        { { "--loops", " 5" }, "--loops: \" 5\" is not a number" },
+        { { "--rate", "5996" }, "(accepted)" },
+        { { "--rate", "5996.0" }, "(accepted)" },
+        { { "--rate", "7999" }, wholeRate },
+        { { "--rate", "8000" }, "(accepted)" },
+        { { "--rate", "192000" }, "(accepted)" },
+        { { "--rate", "192000.5" }, wholeRate },
+        { { "--fps", "1", "-o", "out.mp4" }, "(accepted)" },
+        { { "--fps", "120", "-o", "out.mp4" }, "(accepted)" },
+        { { "--fps", "121", "-o", "out.mp4" }, "--fps must be a whole number from 1 to 120" },
+        { { "--gain", "0", "--master", "1" }, "(accepted)" },
+        { { "--band", "40", "2999" }, "(accepted)" },
+        { { "--band", "40", "3000" }, "--band must be a whole number from 40 to 2999" },
+        { { "--format", "wav16" }, "(accepted)" },
+        { { "--format", "wav24" }, "(accepted)" },
+        { { "--format", "wav32f" }, "(accepted)" },
+        { { "--format", "flac" }, "(accepted)" },
+        { { "--format", "flac16" }, "(accepted)" },
+        { { "--format", "flac24" }, "(accepted)" }, // taken as it always was, though not offered
+        { { "--format", "mp4" }, "(accepted)" },
+        { { "--format", "mkv" }, "(accepted)" },
+        { { "--format", "WAV16" },
+          "--format: \"WAV16\" is none of wav16, wav24, wav32f, flac, flac16, mp4, mkv" },
+    };
+
+    for (const auto& [options, answer] : cases)
+    {
+        Words words { "data", "-o", "out.wav" };
+        words.insert (words.end(), options.begin(), options.end());
+        EXPECT_EQ (refusalOf (words), answer) << joined (words);
     }
 }
 
