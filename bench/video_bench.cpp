@@ -25,7 +25,7 @@ void BM_renderVideoOfSixtySecondScore (benchmark::State& state)
 
     const auto format = state.range (0) == 0 ? video::VideoFormat::mp4 : video::VideoFormat::mkv;
     const juce::TemporaryFile file (format == video::VideoFormat::mp4 ? ".mp4" : ".mkv");
-    auto request = output::requestForPath (file.getFile().getFullPathName().toStdString());
+    output::Request request { file.getFile().getFullPathName().toStdString() };
     request.video = video::VideoSettings { format };
     request.folderName = "cmb-tt";
     int64_t bytes = 0;

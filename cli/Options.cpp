@@ -327,11 +327,7 @@ void Commands::declareRenderOptions()
                                ": WAV, FLAC (24 bits unless flac16), a video of H.264 and AAC (mp4) or one "
                                "of lossless FFV1 and FLAC (mkv); by default the name's extension says which "
                                "(.wav, .flac, .mp4, .mkv; a name without one is wav32f)",
-                           [&options] (const CLI::results_t& given)
-                           {
-                               options.format = output::fileFormatFromName (given[0]);
-                               options.videoFormat = video::videoFormatFromName (given[0]);
-                           })
+                           [&options] (const CLI::results_t& given) { options.formatName = given[0]; })
                        ->check (saying (CLI::IsMember (formatsTaken), noneOfThem));
     choices[format] = formatNames;
 

@@ -88,23 +88,6 @@ int64_t framesToRender (const RenderOptions& options, const std::vector<score::T
     return std::min<int64_t> (lastMove + loopLength, std::llround (longestRenderSeconds * sampleRate));
 }
 
-// What the options ask to be written, and where.
-output::Request requestOf (const RenderOptions& options)
-{
-    auto request = output::requestForPath (*options.output);
-    request.format = options.format.value_or (request.format);
-    request.rate = options.rate.value_or (output::nativeRate);
-    request.waitForReader = true;
-    request.video.reset();
-
-    if (options.videoFormat)
-        request.video =
-            video::VideoSettings { *options.videoFormat, options.size.value_or (video::VideoSize {}),
-                                   options.framesPerSecond.value_or (30) };
-
-    return request;
-}
-
 int run (const RenderOptions& options)
 {
     output::removeTemporaryFilesWhenInterrupted();
@@ -122,7 +105,7 @@ int run (const RenderOptions& options)
                         " holds none of the data files conf1_min.dat ... conf5_max.dat" };
 
     const auto& output = *options.output;
-    auto request = requestOf (options);
+    auto request = options.request;
     request.folderName = folder.getFileName().toStdString();
 
     if (const auto problem = output::checkWritable (request); ! problem.empty())

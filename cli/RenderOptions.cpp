@@ -12,33 +12,38 @@ namespace
 {
 using score::quotedWord;
 
-// Whether the output is a video, from --format or else the file name, and the options that
-// belong to one kind of output only.
-void checkKindOfOutput (RenderOptions& options)
+// What is written where: an audio file or a video, as --format or else the file name says (the
+// output's one choice), and the options that belong to one kind of output only.
+void chooseOutput (RenderOptions& options)
 {
     const auto& output = *options.output;
+    const auto request = output::requestFor (output, options.formatName);
 
-    if (! options.format && ! options.videoFormat)
-    {
-        options.videoFormat = video::videoFormatForPath (output);
-        const auto extension = video::extensionOf (output);
+    // --format's names are checked as it is read: only an extension is left to refuse here.
+    if (! request)
+        throw Refusal { "cannot tell the format of " + quotedWord (output) + " from its extension " +
+                        quotedWord ("." + video::extensionOf (output)) +
+                        ": name it .wav, .flac, .mp4 or .mkv, or give --format" };
 
-        if (! options.videoFormat && ! extension.empty() && extension != "wav" && extension != "flac")
-            throw Refusal { "cannot tell the format of " + quotedWord (output) + " from its extension " +
-                            quotedWord ("." + extension) +
-                            ": name it .wav, .flac, .mp4 or .mkv, or give --format" };
-    }
+    options.request = *request;
 
-    if (options.videoFormat)
+    if (auto& video = options.request.video)
     {
         if (options.rate && *options.rate != video::videoSoundRate)
             throw Refusal { "--rate: a video's sound is always 48000 Hz" };
+
+        video->size = options.size.value_or (video->size);
+        video->framesPerSecond = options.framesPerSecond.value_or (video->framesPerSecond);
     }
     else if (options.size || options.framesPerSecond)
     {
         throw Refusal { std::string (options.size ? "--size" : "--fps") +
                         " is for a video: name the output .mp4 or .mkv, or give --format mp4 or mkv" };
     }
+
+    options.request.rate = options.rate.value_or (output::nativeRate);
+    // A command line waits for a FIFO's reader, as a shell's pipe would.
+    options.request.waitForReader = true;
 }
 } // namespace
 
@@ -74,7 +79,7 @@ RenderOptions parseRenderOptions (const std::vector<std::string>& words)
         throw Refusal { *reading.ruleBroken };
 
     options.folder = folders.front();
-    checkKindOfOutput (options);
+    chooseOutput (options);
 
     // The order in which the options' moves are made after the load.
     for (const auto& move : { read.fileNumber, read.blend, read.band, read.peakWidth, read.gain })

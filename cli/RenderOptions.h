@@ -19,12 +19,12 @@ struct RenderOptions
     std::optional<std::string> output, scoreFile;
     std::optional<double> seconds;
     std::optional<int> loops;
-    std::vector<score::Move> moves; // in the order they are made
-    std::optional<output::FileFormat> format;
-    std::optional<video::VideoFormat> videoFormat;
+    std::vector<score::Move> moves;        // in the order they are made
+    std::optional<std::string> formatName; // --format's
     std::optional<video::VideoSize> size;
     std::optional<int> framesPerSecond;
     std::optional<int> rate;
+    output::Request request; // what is written where, once the words are all read
     bool quiet = false;
     bool helpAsked = false; // "-h" or "--help" before any "--", but not as an option's value ("-o --help")
 };

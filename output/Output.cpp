@@ -86,15 +86,35 @@ Result writeVideo (const Request& request, const NativeSound& sound, const video
 }
 } // namespace
 
-Request requestForPath (const std::string& path)
+std::optional<Request> requestFor (const std::string& path, const std::optional<std::string>& formatName)
 {
     Request request;
     request.path = path;
+    const auto videoFormat =
+        formatName ? video::videoFormatFromName (*formatName) : video::videoFormatForPath (path);
+
+    if (videoFormat)
+    {
+        request.video = video::VideoSettings { *videoFormat };
+        return request;
+    }
+
+    if (formatName)
+    {
+        const auto format = fileFormatFromName (*formatName);
+
+        if (! format)
+            return std::nullopt;
+
+        request.format = *format;
+        return request;
+    }
+
+    if (const auto extension = video::extensionOf (path);
+        ! extension.empty() && extension != "wav" && extension != "flac")
+        return std::nullopt;
+
     request.format = fileFormatForPath (path);
-
-    if (const auto format = video::videoFormatForPath (path))
-        request.video = video::VideoSettings { *format };
-
     return request;
 }
 

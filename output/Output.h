@@ -71,9 +71,12 @@ struct Result
     std::string notice;
 };
 
-// What a file name asks for: a video for ".mp4" and ".mkv" (at the default size and rate), FLAC
-// (24 bits) for ".flac", otherwise 32-bit float WAV.
-Request requestForPath (const std::string& path);
+// What is asked for, chosen once: the format named (wav16, wav24, wav32f, flac or flac24, flac16,
+// mp4, mkv), or without one what the file name's extension says, in any case: a video for ".mp4"
+// and ".mkv" (at the default size and rate), FLAC (24 bits) for ".flac", 32-bit float WAV for
+// ".wav" or a name without an extension. Nothing for a name or an extension that is none of these.
+std::optional<Request> requestFor (const std::string& path,
+                                   const std::optional<std::string>& formatName = std::nullopt);
 
 // Whether the request can be written, tried before a long render: empty if so, else why not.
 std::string checkWritable (const Request& request);

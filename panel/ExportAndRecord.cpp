@@ -132,7 +132,9 @@ void ExportAndRecord::exportPlayingLoop()
     if (! file.hasFileExtension ("wav;flac;mp4;mkv"))
         file = file.withFileExtension ("wav");
 
-    auto request = output::requestForPath (file.getFullPathName().toStdString());
+    // The name's extension is one of the four by now.
+    const auto path = file.getFullPathName().toStdString();
+    auto request = output::requestFor (path).value_or (output::Request { path });
     request.rate = rate;
     request.folderName = folderName;
     exportName = file.getFullPathName();

@@ -315,7 +315,7 @@ TEST_F (RenderFileTest, AnExportIsThePlayingLoopAtTheGainThatPlaysRepeatedSeamle
     const auto file = fileNamed ("export.wav").getFullPathName().toStdString();
     const auto loop = playingLoop();
     masterGain.store (0.1f); // what was taken is exported, whatever moves afterwards
-    ASSERT_EQ (exportLoop (requestForPath (file), loop, 3, {}, {}).error, "");
+    ASSERT_EQ (exportLoop (*requestFor (file), loop, 3, {}, {}).error, "");
 
     const auto read = readSoundFile (file);
     ASSERT_EQ (read.info.frames, 3 * loopLength);

@@ -296,32 +296,49 @@ TEST_F (OutputTest, WhatCannotTakeTheSoundIsRefusedInOneLineAndLeftAsItWas)
 TEST_F (OutputTest, ANameAsksForAnAudioFileOrAVideoAndEachKindGoesOnlyWhereItCan)
 {
     using video::VideoFormat;
+    constexpr auto audio = std::nullopt;
     const struct
     {
         const char* name;
+        std::optional<std::string> formatName;
+        bool chosen;
         std::optional<VideoFormat> video;
         FileFormat format;
-    } names[] = {
-        { "take.wav", std::nullopt, FileFormat::wav32f },
-        { "take.FLAC", std::nullopt, FileFormat::flac24 },
-        { "take", std::nullopt, FileFormat::wav32f },
-        { "take.mp4", VideoFormat::mp4, FileFormat::wav32f },
-        { "take.MKV", VideoFormat::mkv, FileFormat::wav32f },
-        { "clips.mp4/take.wav", std::nullopt, FileFormat::wav32f },
+    } asked[] = {
+        { "take.wav", {}, true, audio, FileFormat::wav32f },
+        { "take.FLAC", {}, true, audio, FileFormat::flac24 },
+        { "take", {}, true, audio, FileFormat::wav32f },
+        { "take.mp4", {}, true, VideoFormat::mp4, FileFormat::wav32f },
+        { "take.MKV", {}, true, VideoFormat::mkv, FileFormat::wav32f },
+        { "clips.mp4/take.wav", {}, true, audio, FileFormat::wav32f },
+        { "take.ogg", {}, false, audio, FileFormat::wav32f },
+        { "take.wav.txt", {}, false, audio, FileFormat::wav32f },
+        // A format named is what is written, whatever the name says.
+        { "take.mp4", "flac16", true, audio, FileFormat::flac16 },
+        { "take.ogg", "wav24", true, audio, FileFormat::wav24 },
+        { "take", "flac24", true, audio, FileFormat::flac24 },
+        { "take.wav", "mkv", true, VideoFormat::mkv, FileFormat::wav32f },
+        { "take.wav", "ogg", false, audio, FileFormat::wav32f },
     };
 
-    for (const auto& n : names)
+    for (const auto& a : asked)
     {
-        const auto request = requestForPath (n.name);
-        EXPECT_EQ (request.path, n.name);
-        EXPECT_EQ (request.format, n.format) << n.name;
-        ASSERT_EQ (request.video.has_value(), n.video.has_value()) << n.name;
+        const auto request = requestFor (a.name, a.formatName);
+        const auto what = std::string (a.name) + " " + a.formatName.value_or ("");
+        ASSERT_EQ (request.has_value(), a.chosen) << what;
 
-        if (n.video)
+        if (! request)
+            continue;
+
+        EXPECT_EQ (request->path, a.name);
+        EXPECT_EQ (request->format, a.format) << what;
+        ASSERT_EQ (request->video.has_value(), a.video.has_value()) << what;
+
+        if (a.video)
         {
-            EXPECT_EQ (request.video->format, *n.video) << n.name;
-            EXPECT_EQ (std::make_tuple (request.video->size.width, request.video->size.height,
-                                        request.video->framesPerSecond),
+            EXPECT_EQ (request->video->format, *a.video) << what;
+            EXPECT_EQ (std::make_tuple (request->video->size.width, request->video->size.height,
+                                        request->video->framesPerSecond),
                        std::make_tuple (1280, 720, 30));
         }
     }
@@ -336,11 +353,11 @@ TEST_F (OutputTest, ANameAsksForAnAudioFileOrAVideoAndEachKindGoesOnlyWhereItCan
 
     for (const auto& path : { fifo, std::string ("-"), std::string ("/dev/null") })
     {
-        auto audio = requestForPath (path);
-        audio.standardOutput = ends[1]; // "-" is a pipe here, whatever the test's own output is
-        auto film = audio;
+        auto wav = *requestFor (path);
+        wav.standardOutput = ends[1]; // "-" is a pipe here, whatever the test's own output is
+        auto film = wav;
         film.video = video::VideoSettings { VideoFormat::mkv };
-        EXPECT_EQ (checkWritable (audio), "") << path;
+        EXPECT_EQ (checkWritable (wav), "") << path;
         EXPECT_EQ (checkWritable (film), noStream) << path;
         EXPECT_EQ (write (film, SoundInMemory (sound), pictures).error, noStream) << path;
     }
@@ -348,7 +365,7 @@ TEST_F (OutputTest, ANameAsksForAnAudioFileOrAVideoAndEachKindGoesOnlyWhereItCan
     close (ends[0]);
     close (ends[1]);
 
-    auto film = requestForPath (at ("missing/take.mkv"));
+    auto film = *requestFor (at ("missing/take.mkv"));
     EXPECT_EQ (checkWritable (film), "its folder does not exist");
     EXPECT_EQ (write (film, SoundInMemory (sound), pictures).error, "its folder does not exist");
     expectOnly ({ "fifo" });

@@ -380,12 +380,12 @@ TEST_F (VideoRenderTest, ExportOfThePlayingLoopIsTheAudioExportUnderTheViewsPict
     spectrumView = nullptr;
 
     const auto loop = render::playingLoop();
-    auto request = output::requestForPath (at ("export.mkv"));
+    auto request = *output::requestFor (at ("export.mkv"));
     request.video->size = { 640, 360 };
     request.folderName = "cmb-tt";
     const std::vector<double> spectrum (displaySpectrum, displaySpectrum + binCount);
     const auto video = output::exportLoop (request, loop, 2, spectrum, { 0.8, 0, 2, 40, 2999, 1 });
-    auto audioRequest = output::requestForPath (at ("export.flac"));
+    auto audioRequest = *output::requestFor (at ("export.flac"));
     audioRequest.rate = 48000;
     const auto audio = output::exportLoop (audioRequest, loop, 2, spectrum, {});
     ASSERT_TRUE (video.error.empty()) << video.error;
