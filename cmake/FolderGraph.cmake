@@ -13,7 +13,7 @@ set(VELMORA_FOLDERS engine midi posix data session score render picture video ou
 set(VELMORA_USES_engine "")
 set(VELMORA_USES_midi "")
 set(VELMORA_USES_posix "")
-set(VELMORA_USES_data engine)
+set(VELMORA_USES_data posix engine)
 set(VELMORA_USES_session data engine)
 set(VELMORA_USES_score session data engine)
 set(VELMORA_USES_render score session data engine)

@@ -2,6 +2,7 @@
 
 #include "engine/EngineConstants.h"
 #include "engine/RandomPhase.h"
+#include "posix/Posix.h"
 
 #include <juce_core/juce_core.h>
 
@@ -17,21 +18,6 @@ namespace velmora
 {
 namespace
 {
-struct FileDescriptor
-{
-    explicit FileDescriptor (int fd) noexcept : fd (fd) {}
-    ~FileDescriptor()
-    {
-        if (fd >= 0)
-            ::close (fd);
-    }
-
-    FileDescriptor (const FileDescriptor&) = delete;
-    FileDescriptor& operator= (const FileDescriptor&) = delete;
-
-    const int fd;
-};
-
 ReadResult classifyOpenFailure (int error) noexcept
 {
     return error == ENOENT || error == ENOTDIR ? ReadResult::missing : ReadResult::unreadable;
@@ -50,15 +36,10 @@ bool readBounded (int fd, juce::MemoryBlock& bytes, std::size_t& used)
             bytes.setSize (std::min (maxScannedBytes, std::max (firstBlockSize, 2 * used)));
 
         auto* space = static_cast<char*> (bytes.getData()) + used;
-        const ssize_t got = ::read (fd, space, bytes.getSize() - used);
+        const auto got = posix::retryOnInterrupt ([&] { return ::read (fd, space, bytes.getSize() - used); });
 
         if (got < 0)
-        {
-            if (errno == EINTR)
-                continue;
-
             return false;
-        }
 
         if (got == 0)
             break;
@@ -157,16 +138,16 @@ ReadResult readSpectrumFile (const std::string& path, fftw_complex* spectrum, Li
         *tally = LineTally();
 
     // O_NONBLOCK so that opening a FIFO without a writer returns at once instead of waiting.
-    const FileDescriptor file (::open (path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    const posix::Descriptor file (::open (path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
 
-    if (file.fd < 0)
+    if (file.get() < 0)
         return classifyOpenFailure (errno);
 
     struct stat status
     {
     };
 
-    if (::fstat (file.fd, &status) != 0)
+    if (::fstat (file.get(), &status) != 0)
         return ReadResult::unreadable;
 
     if (! S_ISREG (status.st_mode))
@@ -175,7 +156,7 @@ ReadResult readSpectrumFile (const std::string& path, fftw_complex* spectrum, Li
     juce::MemoryBlock bytes;
     std::size_t used = 0;
 
-    if (! readBounded (file.fd, bytes, used))
+    if (! readBounded (file.get(), bytes, used))
         return ReadResult::unreadable;
 
     const auto lines = readLines (juce::String::createStringFromData (bytes.getData(), (int) used), spectrum);
