@@ -71,6 +71,11 @@ stop_listening()
 # reader), the test cannot start its own without ending the user's, and is skipped (status 77).
 start_orca()
 {
+    # Another test's Orca takes a moment to shut down after its test; a desktop's never does.
+    for _ in $(seq 150); do
+        pgrep -u "$(id -u)" -x orca >/dev/null || break
+        sleep 0.1
+    done
     if pgrep -u "$(id -u)" -x orca >/dev/null; then
         echo "SKIP: Orca already runs for this user; this test needs one of its own"
         exit 77
@@ -78,7 +83,7 @@ start_orca()
     /usr/bin/python3 "$ORCA_SPEECH" "$work/orca.log" \
         >"$work/orca.out" 2>&1 &
     orca_pid=$!
-    trap 'kill "$orca_pid" 2>/dev/null || true; end_scratch_folder' EXIT
+    trap 'stop_orca; end_scratch_folder' EXIT
     heard_from=0
     for _ in $(seq 600); do
         grep -q "EVENT MANAGER: Activated" "$work/orca.log" 2>/dev/null && return 0
@@ -87,6 +92,19 @@ start_orca()
     done
     cat "$work/orca.out"
     fail "Orca did not start"
+}
+
+# Ends this test's Orca and waits until it is gone (it shuts down on SIGTERM), so that the next
+# test that needs an Orca of its own does not find this one still there.
+stop_orca()
+{
+    kill "$orca_pid" 2>/dev/null || return 0
+    for _ in $(seq 100); do
+        kill -0 "$orca_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -KILL "$orca_pid" 2>/dev/null || true
+    wait "$orca_pid" 2>/dev/null || true
 }
 
 # What Orca has spoken since the last press_and_listen, a line for each utterance.

@@ -390,7 +390,21 @@ wait_for_exit() # pid [seconds]
         fi
         sleep 0.1
     done
+    describe_stuck_process "$1"
     fail "process $1 still running after its window was closed"
+}
+
+# What a process that does not end is doing, for the failure's report: whether its window is
+# still there (a close that never arrived) or gone (an exit that does not finish), the end of its
+# standard error, and each thread's name, state and where in the kernel it waits.
+describe_stuck_process() # pid
+{
+    echo "-- process $1: windows $(xdotool search --pid "$1" 2>/dev/null | paste -sd, || true)" >&2
+    tail -n 20 "$work/err.txt" 2>/dev/null >&2 || true
+    for task in /proc/"$1"/task/*; do
+        echo "thread $(cat "$task/comm" 2>/dev/null): $(cut -d' ' -f3 "$task/stat" 2>/dev/null)" \
+            "waits in $(cat "$task/wchan" 2>/dev/null)" >&2
+    done
 }
 
 # Closes the program's window and expects the program (started as $pid, its standard error in
