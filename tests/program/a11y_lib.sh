@@ -98,13 +98,7 @@ start_orca()
 # test that needs an Orca of its own does not find this one still there.
 stop_orca()
 {
-    kill "$orca_pid" 2>/dev/null || return 0
-    for _ in $(seq 100); do
-        kill -0 "$orca_pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    kill -KILL "$orca_pid" 2>/dev/null || true
-    wait "$orca_pid" 2>/dev/null || true
+    end_child "$orca_pid" 10
 }
 
 # What Orca has spoken since the last press_and_listen, a line for each utterance.

@@ -541,15 +541,23 @@ start_jack_server() # rate
     fail "the JACK server did not start"
 }
 
+# Asks a child process to end (SIGTERM) and waits until it has, up to the given seconds; one
+# that will not go is killed.
+end_child() # pid [seconds]
+{
+    [ -n "$1" ] || return 0
+    kill "$1" 2>/dev/null || true
+    for _ in $(seq $((${2:-5} * 10))); do
+        kill -0 "$1" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -KILL "$1" 2>/dev/null || true
+    wait "$1" 2>/dev/null || true
+}
+
 # Ends the server as a user does, so that it leaves JACK's registry; one that will not go is killed.
 stop_jack_server()
 {
-    kill "$jack_pid" 2>/dev/null || true
-    for _ in $(seq 50); do
-        kill -0 "$jack_pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    kill -KILL "$jack_pid" 2>/dev/null || true
-    wait "$jack_pid" 2>/dev/null || true
+    end_child "$jack_pid" 5
     jack_pid=""
 }
